@@ -8,8 +8,9 @@ namespace vn::bind {
 namespace {
 
 py::Ref terms(const Expression& e) {
-  const CommutativeOp& op = e.as<CommutativeOp>();
-  return py::list_of(op.term_count(), [&](size_t i) { return wrap(op.term(i)); });
+  const CommutativeOp::Terms terms = e.as<CommutativeOp>().terms();
+  auto term = terms.begin();
+  return py::list_of(terms.size(), [&](size_t) { return wrap(*term++); });
 }
 
 py::Ref left(const Expression& e) { return wrap(e.as<BinaryOp>().left); }

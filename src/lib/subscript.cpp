@@ -98,16 +98,16 @@ DummyIndexedVar dummy_indexed(const Expression& variable, const std::vector<Inde
     std::optional<Expression> step = slice_part(items[k].slice.get(), "step");
     if (!stop) {
       if (k >= var.shape.size()) {
-        modeling_error("the " + std::to_string(k) + "-th subscript of the " + kind_text(var.kind) +
-                       "Var named '" + var.name +
+        modeling_error("the " + std::to_string(k) + "-th subscript of the " + row_of(var.kind).class_name +
+                       " named '" + var.name +
                        "' is a slice without a stop, but the variable has no axis " +
                        std::to_string(k) + " to take it from");
       }
       stop = var.shape[k];
     }
     if (step) {
-      modeling_error("The " + std::to_string(k) + "-th subscript of the " + kind_text(var.kind) +
-                     "Var named '" + var.name + "' uses a slice with a step `" +
+      modeling_error("The " + std::to_string(k) + "-th subscript of the " + row_of(var.kind).class_name +
+                     " named '" + var.name + "' uses a slice with a step `" +
                      render_root(*step, RenderMode::Str) +
                      "`. However, the slice with a step is not supported.");
     }

@@ -1,35 +1,59 @@
 #include "print/renderer.hpp"
 
-#include <charconv>
-#include <cmath>
+#include <utility>
+#include <vector>
 
-#include "model/depth_guard.hpp"
+#include "model/expression/visit.hpp"
+#include "print/message_text.hpp"
 
 namespace vn {
 
-RenderKey key_of(const Expression& e) {
-  switch (e.kind()) {
-    case NodeKind::DecisionVar:
-      return {e.kind(), static_cast<uint8_t>(e.as<DecisionVar>().kind)};
-    case NodeKind::UnaryOp:
-      return {e.kind(), static_cast<uint8_t>(e.as<UnaryOp>().kind)};
-    case NodeKind::BinaryOp:
-      return {e.kind(), static_cast<uint8_t>(e.as<BinaryOp>().kind)};
-    case NodeKind::CommutativeOp:
-      return {e.kind(), static_cast<uint8_t>(e.as<CommutativeOp>().kind)};
-    case NodeKind::ReductionOp:
-      return {e.kind(), static_cast<uint8_t>(e.as<ReductionOp>().kind)};
-    default:
-      return {e.kind()};
-  }
-}
-
-RenderKey key_of(const Condition& c) {
-  if (c.is<ComparisonOp>()) return {c.kind(), static_cast<uint8_t>(c.as<ComparisonOp>().kind)};
-  return {c.kind(), static_cast<uint8_t>(c.as<LogicalOp>().kind)};
-}
-
 namespace {
+
+// What one text form writes where the forms differ, so that no writer asks which form it is in.
+struct Form {
+  const char* Token::*token;  // which of a sub-kind row's tokens this form writes
+  // Operands written as the constructor calls that rebuild them ("Placeholder(name='n', ndim=0)",
+  // a reduction's index as its Element), and sums with their structure kept: only a -1
+  // coefficient folds into " - ". Otherwise operands are written by name, a reduction reads
+  // "sum(i in [0..n) s.t. c, x)" and every negative coefficient or literal folds into " - ".
+  bool constructors;
+  bool user_latex;                  // a node's own LaTeX stands for all it would write
+  bool brackets_logarithm_operand;  // the operand of a logarithm is always bracketed
+  const char* open;
+  const char* close;
+};
+
+// Indexed by RenderMode. The LaTeX form has no tokens of its own yet: it writes the str ones.
+constexpr Form kForms[] = {
+    {&Token::str, false, false, false, "(", ")"},
+    {&Token::repr, true, false, false, "(", ")"},
+    {&Token::str, false, true, true, "\\left(", "\\right)"},
+};
+
+// What the renderer remembers of a node while it writes the node's children: its node kind and
+// its sub-kind (zero for kinds without one).
+struct RenderKey {
+  NodeKind node;
+  uint8_t kind = 0;
+  friend bool operator==(const RenderKey&, const RenderKey&) = default;
+};
+
+template <class Record>
+RenderKey key_of_record(const Record&) {
+  return {Record::kKind};
+}
+
+template <class Record>
+  requires requires(const Record& r) { r.kind; }
+RenderKey key_of_record(const Record& record) {
+  return {Record::kKind, static_cast<uint8_t>(record.kind)};
+}
+
+template <class Tree>
+RenderKey key_of(const Tree& tree) {
+  return visit(tree, [](const auto& record) { return key_of_record(record); });
+}
 
 constexpr RenderKey kAdd{NodeKind::CommutativeOp, static_cast<uint8_t>(CommutativeKind::Add)};
 constexpr RenderKey kMul{NodeKind::CommutativeOp, static_cast<uint8_t>(CommutativeKind::Mul)};
@@ -52,24 +76,78 @@ bool is_minus_one_literal(const Expression& e) {
   return n && n->value.is_minus_one();
 }
 
-}  // namespace
+// Writes expressions and conditions as text in one form. Parentheses are decided only from a
+// child's key and its parent's key on the context stack, so every writer stays local.
+class Renderer {
+ public:
+  explicit Renderer(RenderMode mode) : form_(kForms[static_cast<int>(mode)]) {}
+
+  std::string take() { return std::move(out_); }
+
+  // Writes a sub-expression of the node on top of the context, parenthesised when the rule
+  // says so.
+  void write_child(const Expression& e);
+  // Writes a condition without a key of its own: its operands are judged against the parent.
+  void write_condition(const Condition& c);
+  // Writes a node with the writer of its kind: no key, no parentheses.
+  void write_direct(const Expression& e);
+
+  // Puts a key on the context for as long as it lives.
+  class Context {
+   public:
+    Context(Renderer& renderer, RenderKey key) : stack_(renderer.context_) { stack_.push_back(key); }
+    ~Context() { stack_.pop_back(); }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+   private:
+    std::vector<RenderKey>& stack_;
+  };
+
+ private:
+  const char* token(const Token& t) const { return t.*form_.token; }
+  bool parenthesised(RenderKey child) const;
+  void write_text_suffix(const OptText& latex, const OptText& description);
+  void write_children(std::span<const Expression> children, const char* separator);
+  void write_product(CommutativeOp::Terms::iterator first, CommutativeOp::Terms::iterator end);
+  void write_sum(const CommutativeOp& sum);
+  void write_set(const Element& element);
+  void write_index_set(const Element& index);
+
+  void write(const NumberLit& n);
+  void write(const Placeholder& p);
+  void write(const Element& e);
+  void write(const DecisionVar& v);
+  void write(const Subscript& s);
+  void write(const ArrayLength& a);
+  void write(const UnaryOp& u);
+  void write(const BinaryOp& b);
+  void write(const CommutativeOp& c);
+  void write(const ReductionOp& r);
+  void write(const ComparisonOp& c);
+  void write(const LogicalOp& l);
+
+  const Form& form_;
+  std::string out_;
+  std::vector<RenderKey> context_;
+};
 
 bool Renderer::parenthesised(RenderKey child) const {
   if (context_.empty()) return false;
   const RenderKey parent = context_.back();
-  const bool latex_log = mode_ == RenderMode::Latex && is_logarithm(parent);
+  const bool bracket_all = form_.brackets_logarithm_operand && is_logarithm(parent);
   const bool any_binary = parent.node == NodeKind::BinaryOp;
   const bool any_reduction = parent.node == NodeKind::ReductionOp;
-  if (child == kAdd) return any_binary || any_reduction || parent == kMul || latex_log;
-  if (child == kMul) return any_binary || latex_log;
-  if (child == kMod) return any_binary || any_reduction || parent == kMul || latex_log;
-  if (child == kPow) return parent == kPow || any_reduction || latex_log;
-  if (child.node == NodeKind::ReductionOp) return parent == kPow || latex_log;
+  if (child == kAdd) return any_binary || any_reduction || parent == kMul || bracket_all;
+  if (child == kMul) return any_binary || bracket_all;
+  if (child == kMod) return any_binary || any_reduction || parent == kMul || bracket_all;
+  if (child == kPow) return parent == kPow || any_reduction || bracket_all;
+  if (child.node == NodeKind::ReductionOp) return parent == kPow || bracket_all;
   return false;
 }
 
 void Renderer::write_child(const Expression& e) {
-  if (mode_ == RenderMode::Latex) {
+  if (form_.user_latex) {
     if (const OptText& latex = latex_of(e)) {
       out_ += *latex;
       return;
@@ -77,45 +155,22 @@ void Renderer::write_child(const Expression& e) {
   }
   const RenderKey key = key_of(e);
   const bool brackets = parenthesised(key);
-  if (brackets) out_ += mode_ == RenderMode::Latex ? "\\left(" : "(";
-  push(key);
-  write_direct(e);
-  pop();
-  if (brackets) out_ += mode_ == RenderMode::Latex ? "\\right)" : ")";
+  if (brackets) out_ += form_.open;
+  {
+    Context context(*this, key);
+    write_direct(e);
+  }
+  if (brackets) out_ += form_.close;
 }
 
 void Renderer::write_direct(const Expression& e) {
   DepthGuard guard;
-  switch (e.kind()) {
-    case NodeKind::NumberLit:
-      return write(e.as<NumberLit>());
-    case NodeKind::Placeholder:
-      return write(e.as<Placeholder>());
-    case NodeKind::Element:
-      return write(e.as<Element>());
-    case NodeKind::DecisionVar:
-      return write(e.as<DecisionVar>());
-    case NodeKind::Subscript:
-      return write(e.as<Subscript>());
-    case NodeKind::ArrayLength:
-      return write(e.as<ArrayLength>());
-    case NodeKind::UnaryOp:
-      return write(e.as<UnaryOp>());
-    case NodeKind::BinaryOp:
-      return write(e.as<BinaryOp>());
-    case NodeKind::CommutativeOp:
-      return write(e.as<CommutativeOp>());
-    case NodeKind::ReductionOp:
-      return write_reduction(e.as<ReductionOp>());
-    default:
-      return;
-  }
+  visit(e, [this](const auto& record) { write(record); });
 }
 
 void Renderer::write_condition(const Condition& c) {
   DepthGuard guard;
-  if (c.is<ComparisonOp>()) return write(c.as<ComparisonOp>());
-  write(c.as<LogicalOp>());
+  visit(c, [this](const auto& record) { write(record); });
 }
 
 void Renderer::write_text_suffix(const OptText& latex, const OptText& description) {
@@ -131,17 +186,14 @@ void Renderer::write_children(std::span<const Expression> children, const char* 
 }
 
 void Renderer::write(const NumberLit& n) {
-  if (mode_ == RenderMode::Repr) {
-    out_ += "NumberLit(value=";
-    append_number_text(out_, n.value);
-    out_ += ")";
-  } else {
-    append_number_text(out_, n.value);
-  }
+  if (!form_.constructors) return append_number_text(out_, n.value);
+  out_ += "NumberLit(value=";
+  append_number_text(out_, n.value);
+  out_ += ")";
 }
 
 void Renderer::write(const Placeholder& p) {
-  if (mode_ != RenderMode::Repr) {
+  if (!form_.constructors) {
     out_ += p.name;
     return;
   }
@@ -166,7 +218,7 @@ void Renderer::write_set(const Element& element) {
 }
 
 void Renderer::write(const Element& e) {
-  if (mode_ != RenderMode::Repr) {
+  if (!form_.constructors) {
     out_ += e.name;
     return;
   }
@@ -179,12 +231,12 @@ void Renderer::write(const Element& e) {
 }
 
 void Renderer::write(const DecisionVar& v) {
-  if (mode_ != RenderMode::Repr) {
+  if (!form_.constructors) {
     out_ += v.name;
     return;
   }
-  out_ += kind_text(v.kind);
-  out_ += "Var(name='";
+  out_ += row_of(v.kind).class_name;
+  out_ += "(name='";
   out_ += v.name;
   out_ += "', shape=[";
   write_children(v.shape, ", ");
@@ -213,119 +265,119 @@ void Renderer::write(const Subscript& s) {
 }
 
 void Renderer::write(const ArrayLength& a) {
-  out_ += mode_ == RenderMode::Repr ? "ArrayLength(array=" : "len(";
+  out_ += form_.constructors ? "ArrayLength(array=" : "len(";
   write_direct(a.array);
-  out_ += (mode_ == RenderMode::Repr ? ", axis=" : ", ") + std::to_string(a.axis);
-  if (mode_ == RenderMode::Repr) write_text_suffix(a.latex, a.description);
+  out_ += (form_.constructors ? ", axis=" : ", ") + std::to_string(a.axis);
+  if (form_.constructors) write_text_suffix(a.latex, a.description);
   out_ += ")";
 }
 
 void Renderer::write(const UnaryOp& u) {
-  static constexpr const char* kOpenings[] = {"abs(", "ceil(", "floor(", "ln(", "log10(", "log2("};
-  const bool bars = u.kind == UnaryKind::Abs && mode_ != RenderMode::Repr;
-  out_ += bars ? "|" : kOpenings[static_cast<int>(u.kind)];
+  out_ += token(row_of(u.kind).open);
   write_child(u.operand);
-  out_ += bars ? "|" : ")";
+  out_ += token(row_of(u.kind).close);
 }
 
 void Renderer::write(const BinaryOp& b) {
   write_child(b.left);
-  out_ += b.kind == BinaryKind::Pow ? " ** " : " % ";
+  out_ += token(row_of(b.kind).separator);
   write_child(b.right);
 }
 
-// The terms of `product` from position `first` on, with a leading -1 written as "- ".
-void Renderer::write_product(const CommutativeOp& product, size_t first) {
-  if (first < product.term_count() && is_minus_one_literal(product.term(first))) {
+// The terms of a product from `first` on, with a leading -1 written as "- ".
+void Renderer::write_product(CommutativeOp::Terms::iterator first,
+                             CommutativeOp::Terms::iterator end) {
+  if (first != end && is_minus_one_literal(*first)) {
     out_ += "- ";
     ++first;
   }
-  for (size_t i = first; i < product.term_count(); ++i) {
-    if (i > first) out_ += " * ";
-    write_child(product.term(i));
+  for (auto term = first; term != end; ++term) {
+    if (term != first) out_ += token(row_of(CommutativeKind::Mul).separator);
+    write_child(*term);
   }
 }
 
 void Renderer::write_sum(const CommutativeOp& sum) {
-  const bool repr = mode_ == RenderMode::Repr;
-  for (size_t i = 0; i < sum.term_count(); ++i) {
-    const Expression& term = sum.term(i);
+  bool leading = true;
+  for (const Expression& term : sum.terms()) {
+    const bool first = std::exchange(leading, false);
     const CommutativeOp* product = term.get_if<CommutativeOp>();
     if (product && product->kind != CommutativeKind::Mul) product = nullptr;
-    const bool negative_number = !repr && is_negative_literal(term);
+    const bool negative_number = !form_.constructors && is_negative_literal(term);
     const bool negative_product =
-        product && product->term_count() > 0 &&
-        (repr ? is_minus_one_literal(product->term(0)) : is_negative_literal(product->term(0)));
+        product && !product->terms().empty() &&
+        (form_.constructors ? is_minus_one_literal(product->terms().front())
+                            : is_negative_literal(product->terms().front()));
     if (!negative_number && !negative_product) {
-      if (i > 0) out_ += " + ";
+      if (!first) out_ += token(row_of(CommutativeKind::Add).separator);
       write_child(term);
       continue;
     }
-    out_ += i > 0 ? " - " : "- ";
+    out_ += first ? "- " : " - ";
     if (negative_number) {
       append_number_text(out_, term.as<NumberLit>().value, /*without_minus=*/true);
       continue;
     }
-    const Number coefficient = product->term(0).as<NumberLit>().value;
+    const Number coefficient = product->terms().front().as<NumberLit>().value;
     if (!coefficient.is_minus_one()) {
       append_number_text(out_, coefficient, /*without_minus=*/true);
-      out_ += " * ";
+      out_ += token(row_of(CommutativeKind::Mul).separator);
     }
-    push(kMul);
-    write_product(*product, 1);
-    pop();
+    Context context(*this, kMul);
+    write_product(std::next(product->terms().begin()), product->terms().end());
   }
 }
 
 void Renderer::write(const CommutativeOp& c) {
-  switch (c.kind) {
-    case CommutativeKind::Add:
-      return write_sum(c);
-    case CommutativeKind::Mul:
-      return write_product(c, 0);
-    case CommutativeKind::Min:
-    case CommutativeKind::Max:
-      out_ += c.kind == CommutativeKind::Min ? "min(" : "max(";
-      for (size_t i = 0; i < c.term_count(); ++i) {
-        if (i > 0) out_ += ", ";
-        write_child(c.term(i));
-      }
-      out_ += ")";
-      return;
+  if (c.kind == CommutativeKind::Add) return write_sum(c);
+  if (c.kind == CommutativeKind::Mul) return write_product(c.terms().begin(), c.terms().end());
+  const CommutativeRow& row = row_of(c.kind);
+  out_ += token(row.open);
+  bool first = true;
+  for (const Expression& term : c.terms()) {
+    if (!std::exchange(first, false)) out_ += token(row.separator);
+    write_child(term);
   }
+  out_ += token(row.close);
 }
 
-void Renderer::write_reduction(const ReductionOp& r) {
-  out_ += r.kind == ReductionKind::Sum ? "sum(" : "prod(";
-  const Element& index = r.index.as<Element>();
-  if (mode_ == RenderMode::Repr) {
+// "i in [0..n)", "i in a[j]": the set as str writes it, whatever the form.
+void Renderer::write_index_set(const Element& index) {
+  out_ += index.name + " in ";
+  if (const Range* range = std::get_if<Range>(&index.belong_to)) {
+    out_ += range_text(*range, RenderMode::Str);
+    return;
+  }
+  const Expression& set = std::get<Expression>(index.belong_to);
+  const Subscript* s = set.get_if<Subscript>();
+  if (!s) {
+    out_ += render_root(set, RenderMode::Str);
+    return;
+  }
+  out_ += subscript_text(s->variable);
+  out_ += "[";
+  for (size_t i = 0; i < s->subscripts.size(); ++i) {
+    if (i > 0) out_ += ", ";
+    out_ += render_standalone(s->subscripts[i], RenderMode::Str);
+  }
+  out_ += "]";
+}
+
+void Renderer::write(const ReductionOp& r) {
+  out_ += token(row_of(r.kind).open);
+  if (form_.constructors) {
     write_direct(r.index);
     out_ += ", ";
-  } else {
-    out_ += index.name + " in ";
-    if (const Range* range = std::get_if<Range>(&index.belong_to)) {
-      out_ += range_text(*range, RenderMode::Str);
-    } else {
-      const Expression& set = std::get<Expression>(index.belong_to);
-      if (const Subscript* s = set.get_if<Subscript>()) {
-        out_ += s->variable.is<Subscript>() ? subscript_text(s->variable)
-                                            : render_root(s->variable, RenderMode::Str);
-        out_ += "[";
-        for (size_t i = 0; i < s->subscripts.size(); ++i) {
-          if (i > 0) out_ += ", ";
-          out_ += render_standalone(s->subscripts[i], RenderMode::Str);
-        }
-        out_ += "]";
-      } else {
-        out_ += render_root(set, RenderMode::Str);
-      }
+    if (r.condition) {
+      write_condition(r.condition);
+      out_ += ", ";
     }
-  }
-  if (r.condition) {
-    out_ += mode_ == RenderMode::Repr ? "" : " s.t. ";
-    write_condition(r.condition);
-    out_ += ", ";
-  } else if (mode_ != RenderMode::Repr) {
+  } else {
+    write_index_set(r.index.as<Element>());
+    if (r.condition) {
+      out_ += " s.t. ";
+      write_condition(r.condition);
+    }
     out_ += ", ";
   }
   write_child(r.operand);
@@ -333,41 +385,39 @@ void Renderer::write_reduction(const ReductionOp& r) {
 }
 
 void Renderer::write(const ComparisonOp& c) {
-  static constexpr const char* kOperators[] = {" == ", " != ", " < ", " <= ", " > ", " >= "};
   write_child(c.left);
-  out_ += kOperators[static_cast<int>(c.kind)];
+  out_ += token(row_of(c.kind).separator);
   write_child(c.right);
 }
 
 void Renderer::write(const LogicalOp& l) {
-  static constexpr const char* kWords[] = {" and ", " or ", " xor "};
-  static constexpr const char* kSymbols[] = {" & ", " | ", " ^ "};
-  const char* separator = (mode_ == RenderMode::Repr ? kSymbols : kWords)[static_cast<int>(l.kind)];
+  const char* separator = token(row_of(l.kind).separator);
   for (size_t i = 0; i < l.terms.size(); ++i) {
     if (i > 0) out_ += separator;
     write_condition(l.terms[i]);
   }
 }
 
-std::string render_root(const Expression& root, RenderMode mode) {
+template <class Tree, class Write>
+std::string render(const Tree& tree, RenderMode mode, Write write) {
   Renderer renderer(mode);
-  renderer.push(key_of(root));
-  renderer.write_direct(root);
-  return std::move(renderer.output());
+  Renderer::Context context(renderer, key_of(tree));
+  (renderer.*write)(tree);
+  return renderer.take();
+}
+
+}  // namespace
+
+std::string render_root(const Expression& root, RenderMode mode) {
+  return render(root, mode, &Renderer::write_direct);
 }
 
 std::string render_root(const Condition& root, RenderMode mode) {
-  Renderer renderer(mode);
-  renderer.push(key_of(root));
-  renderer.write_condition(root);
-  return std::move(renderer.output());
+  return render(root, mode, &Renderer::write_condition);
 }
 
 std::string render_standalone(const Expression& e, RenderMode mode) {
-  Renderer renderer(mode);
-  renderer.push(key_of(e));
-  renderer.write_child(e);
-  return std::move(renderer.output());
+  return render(e, mode, &Renderer::write_child);
 }
 
 std::string range_text(const Range& range, RenderMode mode) {
@@ -377,44 +427,8 @@ std::string range_text(const Range& range, RenderMode mode) {
   return "[" + start + ".." + end + ")";
 }
 
-std::string number_text(Number n) {
-  std::string text;
-  append_number_text(text, n);
-  return text;
-}
-
-// Written straight into the output: long sums hold one literal per term, and a temporary
-// string per literal would cost as much as the digits themselves.
-void append_number_text(std::string& out, Number n, bool without_minus) {
-  // Fixed notation with no precision gives the shortest digits that read back to a double;
-  // the longest such text (the smallest subnormal) has 326 characters.
-  char buffer[400];
-  const char* text = buffer;
-  const char* end;
-  const double v = n.is_integer() ? 0.0 : n.real();
-  if (n.is_integer()) {
-    end = std::to_chars(buffer, buffer + sizeof buffer, n.integer()).ptr;
-  } else if (std::isnan(v)) {
-    text = "NaN";
-    end = text + 3;
-  } else if (std::isinf(v)) {
-    text = v < 0 ? "-inf" : "inf";
-    end = text + (v < 0 ? 4 : 3);
-  } else {
-    end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed).ptr;
-  }
-  if (without_minus && text != end && *text == '-') ++text;
-  out.append(text, end);
-}
-
 std::string subscript_text(const Expression& subscript) {
   return render_root(subscript, RenderMode::Str);
-}
-
-const char* kind_text(DecisionVarKind kind) {
-  static constexpr const char* kTexts[] = {"Binary", "Integer", "Continuous", "SemiInteger",
-                                           "SemiContinuous"};
-  return kTexts[static_cast<int>(kind)];
 }
 
 }  // namespace vn

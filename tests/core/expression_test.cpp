@@ -52,8 +52,10 @@ VN_TEST(constant_of_a_sum_is_last_and_of_a_product_first) {
   auto three = number_lit(Number(int64_t{3}));
   CommutativeOp sum(TermList({p}), three, {}, CommutativeKind::Add);
   CommutativeOp product(TermList({p}), three, {}, CommutativeKind::Mul);
-  VN_CHECK(sum.term_count() == 2 && sum.term(1).node() == three.node());
-  VN_CHECK(product.term(0).node() == three.node() && product.term(1).node() == p.node());
+  const std::vector<Expression> sum_terms = sum.terms().to_vector();
+  const std::vector<Expression> product_terms = product.terms().to_vector();
+  VN_CHECK(sum_terms.size() == 2 && sum_terms[1].node() == three.node());
+  VN_CHECK(product_terms[0].node() == three.node() && product_terms[1].node() == p.node());
 }
 
 VN_TEST(integer_literal_arithmetic_wraps_around) {

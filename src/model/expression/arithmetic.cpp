@@ -3,6 +3,7 @@
 #include "model/error.hpp"
 #include "model/expression/operator/commutative_op/commutative_op.hpp"
 #include "model/expression/same.hpp"
+#include "model/expression/visit.hpp"
 
 namespace vn {
 
@@ -42,52 +43,47 @@ namespace {
 
 constexpr uint8_t kUnknown = 0, kNo = 1, kYes = 2;
 
-// The children whose answer decides a node's (unary operators never hold a decision variable,
-// and a reduction's index and condition do not count).
+// Calls `f` with the children that decide whether a node holds a decision variable; answers
+// kUnknown then, or the node's own answer when no child counts. Operators that refuse decision
+// variables in an operand (the unary functions; a reduction's index and condition) never hold
+// one there.
 template <class F>
-void for_each_searched_child(const Expression& e, F&& visit) {
-  switch (e.kind()) {
-    case NodeKind::BinaryOp:
-      visit(e.as<BinaryOp>().left);
-      visit(e.as<BinaryOp>().right);
-      break;
-    case NodeKind::CommutativeOp: {
-      const CommutativeOp& op = e.as<CommutativeOp>();
-      for (size_t i = 0; i < op.term_count(); ++i) visit(op.term(i));
-      break;
-    }
-    case NodeKind::ReductionOp:
-      visit(e.as<ReductionOp>().operand);
-      break;
-    default:
-      break;
-  }
+uint8_t searched_children(const Node& node, F&& f) {
+  return visit_expression_node(node, Overloaded{
+                      [](const NumberLit&) { return kNo; },
+                      [](const Placeholder&) { return kNo; },
+                      [](const Element&) { return kNo; },
+                      [](const DecisionVar&) { return kYes; },
+                      [](const Subscript& s) { return s.variable.is<DecisionVar>() ? kYes : kNo; },
+                      [](const ArrayLength&) { return kNo; },
+                      [](const UnaryOp&) { return kNo; },
+                      [&](const BinaryOp& op) {
+                        for_each_child(op, f);
+                        return kUnknown;
+                      },
+                      [&](const CommutativeOp& op) {
+                        for_each_child(op, f);
+                        return kUnknown;
+                      },
+                      [&](const ReductionOp& op) {
+                        f(op.operand);
+                        return kUnknown;
+                      },
+                  });
 }
 
-uint8_t leaf_answer(const Node& node) {
-  switch (node.node_kind()) {
-    case NodeKind::DecisionVar:
-      return kYes;
-    case NodeKind::Subscript:
-      return static_cast<const Subscript&>(node).variable.is<DecisionVar>() ? kYes : kNo;
-    case NodeKind::BinaryOp:
-    case NodeKind::CommutativeOp:
-    case NodeKind::ReductionOp:
-      return kUnknown;
-    default:
-      return kNo;
-  }
-}
-
-uint8_t known_answer(const Node& node) {
+// The answer of a node that needs no walk: kept from an earlier question, or decided by the
+// node alone.
+uint8_t answer_without_walk(const Node& node) {
   const uint8_t cached = node.decision_variable_cache();
-  return cached != kUnknown ? cached : leaf_answer(node);
+  return cached != kUnknown ? cached : searched_children(node, [](const Expression&) {});
 }
 
 }  // namespace
 
-Expression with_inherited_answer(Expression built, const Node& first, const Node& second) {
-  const uint8_t a = known_answer(first), b = known_answer(second);
+Expression inherit_decision_variable_answer(Expression built, const Node& first,
+                                            const Node& second) {
+  const uint8_t a = answer_without_walk(first), b = answer_without_walk(second);
   if (a == kYes || b == kYes) {
     built.node()->decision_variable_cache() = kYes;
   } else if (a == kNo && b == kNo) {
@@ -102,23 +98,21 @@ bool contains_decision_variable(const Expression& root) {
   if (uint8_t known = root.node()->decision_variable_cache()) return known == kYes;
   std::vector<std::pair<const Expression*, bool>> stack = {{&root, false}};
   while (!stack.empty()) {
-    auto& [e, expanded] = stack.back();
+    auto [e, expanded] = stack.back();
     uint8_t& answer = e->node()->decision_variable_cache();
-    if (answer == kUnknown) answer = leaf_answer(*e->node());
     if (answer != kUnknown) {
       stack.pop_back();
       continue;
     }
     if (!expanded) {
-      expanded = true;
-      const Expression* parent = e;
-      for_each_searched_child(*parent, [&](const Expression& child) {
+      stack.back().second = true;
+      answer = searched_children(*e->node(), [&](const Expression& child) {
         if (!child.node()->decision_variable_cache()) stack.emplace_back(&child, false);
       });
       continue;
     }
     uint8_t result = kNo;
-    for_each_searched_child(*e, [&](const Expression& child) {
+    searched_children(*e->node(), [&](const Expression& child) {
       if (child.node()->decision_variable_cache() == kYes) result = kYes;
     });
     answer = result;

@@ -22,6 +22,7 @@ bool contains_decision_variable(const Condition& c);
 // Gives a sum or product built from two parts (two terms, or a shorter sum and one more term)
 // the answer of contains_decision_variable when both parts' answers are known without a walk,
 // so that a sum built term by term answers in O(1) however long it grows. Returns `built`.
-Expression with_inherited_answer(Expression built, const Node& first, const Node& second);
+Expression inherit_decision_variable_answer(Expression built, const Node& first,
+                                            const Node& second);
 
 }  // namespace vn

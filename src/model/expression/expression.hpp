@@ -9,6 +9,7 @@
 
 #include "model/expression/node.hpp"
 #include "model/expression/number.hpp"
+#include "model/expression/sub_kinds.hpp"
 #include "model/expression/text.hpp"
 
 namespace vn {
@@ -64,21 +65,6 @@ class Condition {
  private:
   Ref<Node> node_;
 };
-
-enum class DecisionVarKind : uint8_t { Binary, Integer, Continuous, SemiInteger, SemiContinuous };
-enum class UnaryKind : uint8_t { Abs, Ceil, Floor, Ln, Log10, Log2 };
-enum class BinaryKind : uint8_t { Pow, Mod };
-enum class CommutativeKind : uint8_t { Add, Mul, Min, Max };
-enum class ReductionKind : uint8_t { Sum, Prod };
-enum class ComparisonKind : uint8_t {
-  Equal,
-  NotEqual,
-  LessThan,
-  LessThanEqual,
-  GreaterThan,
-  GreaterThanEqual
-};
-enum class LogicalKind : uint8_t { And, Or, Xor };
 
 struct NumberLit : Node {
   static constexpr NodeKind kKind = NodeKind::NumberLit;
@@ -241,9 +227,12 @@ class TermList {
  public:
   TermList() = default;
   explicit TermList(std::vector<Expression> items);
-  explicit TermList(Expression first) : slots_{std::move(first), Expression()}, size_(1) {}
+  explicit TermList(Expression first)
+      : slots_{std::move(first), Expression()}, size_(1), number_literals_(slots_[0].is<NumberLit>()) {}
   TermList(Expression first, Expression second)
-      : slots_{std::move(first), std::move(second)}, size_(2) {}
+      : slots_{std::move(first), std::move(second)},
+        size_(2),
+        number_literals_(slots_[0].is<NumberLit>() || slots_[1].is<NumberLit>()) {}
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -252,6 +241,9 @@ class TermList {
     return items[i];
   }
   const Expression& back() const { return (*this)[size_ - 1]; }
+  // Whether any item is a number literal: sums and products keep their number aside, so only
+  // lists rebuilt from arbitrary terms hold one.
+  bool holds_number_literal() const { return number_literals_; }
 
   TermList appended(Expression term) const;
   std::vector<Expression> to_vector() const;
@@ -260,39 +252,82 @@ class TermList {
   static constexpr uint32_t kInline = 2;
 
   // A longer list keeps its buffer in the first slot; the second stays empty.
-  explicit TermList(Ref<TermBuffer> buffer, uint32_t size)
-      : slots_{Expression(std::move(buffer)), Expression()}, size_(size) {}
+  explicit TermList(Ref<TermBuffer> buffer, uint32_t size, bool number_literals)
+      : slots_{Expression(std::move(buffer)), Expression()},
+        size_(size),
+        number_literals_(number_literals) {}
   const TermBuffer& buffer() const { return static_cast<const TermBuffer&>(*slots_[0].node()); }
 
   Expression slots_[kInline];
   uint32_t size_ = 0;
+  bool number_literals_ = false;
 };
 
 // A sum, product, minimum or maximum. The terms in order are `body`, with `constant` placed
 // last for a sum and first for a product: it is set exactly when that end term is a number
 // literal. Keeping the number aside lets "x + ... + 3" and "3 * x * ..." grow at their open
-// end in O(1). `literal_in_body` marks the rare lists (rebuilt by replacement) that hold a
-// number literal elsewhere; the operators never build one.
+// end in O(1). Lists rebuilt from arbitrary terms may hold a number literal elsewhere too
+// (`literal_in_body`); the operators never build one.
 struct CommutativeOp : Node {
   static constexpr NodeKind kKind = NodeKind::CommutativeOp;
-  CommutativeOp(TermList body, Expression constant, OptText latex, CommutativeKind kind,
-                bool literal_in_body = false)
+  CommutativeOp(TermList body, Expression constant, OptText latex, CommutativeKind kind)
       : Node(kKind),
         body(std::move(body)),
         constant(std::move(constant)),
         latex(std::move(latex)),
-        kind(kind),
-        literal_in_body(literal_in_body) {}
+        kind(kind) {}
 
-  size_t term_count() const { return body.size() + (constant ? 1 : 0); }
-  const Expression& term(size_t i) const;
-  std::vector<Expression> terms() const;
+  // The terms in order, read by iteration: how they are stored is this record's own affair.
+  class Terms {
+   public:
+    class iterator {
+     public:
+      using value_type = Expression;
+      using difference_type = std::ptrdiff_t;
+      iterator() = default;
+      iterator(const CommutativeOp* op, size_t position) : op_(op), position_(position) {}
+      const Expression& operator*() const { return op_->term(position_); }
+      const Expression* operator->() const { return &**this; }
+      iterator& operator++() {
+        ++position_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator before = *this;
+        ++position_;
+        return before;
+      }
+      friend bool operator==(const iterator& a, const iterator& b) {
+        return a.position_ == b.position_;
+      }
+
+     private:
+      const CommutativeOp* op_ = nullptr;
+      size_t position_ = 0;
+    };
+
+    explicit Terms(const CommutativeOp& op) : op_(&op) {}
+    iterator begin() const { return {op_, 0}; }
+    iterator end() const { return {op_, size()}; }
+    size_t size() const { return op_->body.size() + (op_->constant ? 1 : 0); }
+    bool empty() const { return size() == 0; }
+    const Expression& front() const { return *begin(); }
+    std::vector<Expression> to_vector() const { return {begin(), end()}; }
+
+   private:
+    const CommutativeOp* op_;
+  };
+  Terms terms() const { return Terms(*this); }
 
   TermList body;
   Expression constant;
   OptText latex;
   CommutativeKind kind;
-  bool literal_in_body;
+
+  bool literal_in_body() const { return body.holds_number_literal(); }
+
+ private:
+  const Expression& term(size_t position) const;
 };
 
 // `index` is an Element; `condition` may be empty.

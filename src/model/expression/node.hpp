@@ -4,27 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "model/expression/node_kinds.hpp"
+
 namespace vn {
-
-// Every kind of immutable, reference-counted node. The first ten are the expression kinds in
-// their fixed order; the condition kinds and the shared term buffer of sums and products follow.
-enum class NodeKind : uint8_t {
-  NumberLit,
-  Placeholder,
-  Element,
-  DecisionVar,
-  Subscript,
-  ArrayLength,
-  UnaryOp,
-  BinaryOp,
-  CommutativeOp,
-  ReductionOp,
-  ComparisonOp,
-  LogicalOp,
-  TermBuffer,
-};
-
-inline constexpr int kExpressionKindCount = 10;
 
 // Base of every node. Nodes never change once built, so any number of trees may share one;
 // copying a tree copies a pointer. The count is not atomic: every caller holds the

@@ -1,6 +1,6 @@
 #include "model/expression/same.hpp"
 
-#include "model/depth_guard.hpp"
+#include "model/expression/visit.hpp"
 
 namespace vn {
 
@@ -15,9 +15,10 @@ bool same_lists(std::span<const Expression> a, std::span<const Expression> b) {
 }
 
 bool same_terms(const CommutativeOp& a, const CommutativeOp& b) {
-  if (a.term_count() != b.term_count()) return false;
-  for (size_t i = 0; i < a.term_count(); ++i) {
-    if (!is_same(a.term(i), b.term(i))) return false;
+  if (a.terms().size() != b.terms().size()) return false;
+  auto other = b.terms().begin();
+  for (const Expression& term : a.terms()) {
+    if (!is_same(term, *other++)) return false;
   }
   return true;
 }
@@ -33,6 +34,58 @@ bool same_optional_conditions(const Condition& a, const Condition& b) {
   return is_same(a, b);
 }
 
+// One comparison per record: every field but `latex` and `description`.
+bool same_records(const NumberLit& x, const NumberLit& y) {
+  return numerically_equal(x.value, y.value);
+}
+bool same_records(const Placeholder& x, const Placeholder& y) {
+  return x.name == y.name && x.ndim == y.ndim;
+}
+bool same_records(const Element& x, const Element& y) {
+  return x.name == y.name && x.ndim == y.ndim && same_sets(x.belong_to, y.belong_to);
+}
+bool same_records(const DecisionVar& x, const DecisionVar& y) {
+  return x.kind == y.kind && x.name == y.name && same_lists(x.shape, y.shape) &&
+         is_same(x.lower_bound, y.lower_bound) && is_same(x.upper_bound, y.upper_bound);
+}
+bool same_records(const Subscript& x, const Subscript& y) {
+  return x.ndim == y.ndim && is_same(x.variable, y.variable) &&
+         same_lists(x.subscripts, y.subscripts);
+}
+bool same_records(const ArrayLength& x, const ArrayLength& y) {
+  return x.axis == y.axis && is_same(x.array, y.array);
+}
+bool same_records(const UnaryOp& x, const UnaryOp& y) {
+  return x.kind == y.kind && is_same(x.operand, y.operand);
+}
+bool same_records(const BinaryOp& x, const BinaryOp& y) {
+  return x.kind == y.kind && is_same(x.left, y.left) && is_same(x.right, y.right);
+}
+bool same_records(const CommutativeOp& x, const CommutativeOp& y) {
+  return x.kind == y.kind && same_terms(x, y);
+}
+bool same_records(const ReductionOp& x, const ReductionOp& y) {
+  return x.kind == y.kind && is_same(x.index, y.index) &&
+         same_optional_conditions(x.condition, y.condition) && is_same(x.operand, y.operand);
+}
+bool same_records(const ComparisonOp& x, const ComparisonOp& y) {
+  return x.kind == y.kind && is_same(x.left, y.left) && is_same(x.right, y.right);
+}
+bool same_records(const LogicalOp& x, const LogicalOp& y) {
+  if (x.kind != y.kind || x.terms.size() != y.terms.size()) return false;
+  for (size_t i = 0; i < x.terms.size(); ++i) {
+    if (!is_same(x.terms[i], y.terms[i])) return false;
+  }
+  return true;
+}
+
+// Both handles hold the same kind.
+template <class Handle>
+bool same_nodes(const Handle& a, const Handle& b) {
+  DepthGuard guard;
+  return visit(a, [&]<class Record>(const Record& x) { return same_records(x, b.template as<Record>()); });
+}
+
 }  // namespace
 
 bool is_same(const Range& a, const Range& b) {
@@ -44,68 +97,13 @@ bool is_same(const Expression& a, const Expression& b) {
   // A shared subtree is the same as itself, which keeps comparisons of rebuilt trees cheap; a
   // bare NaN literal still differs from itself.
   if (a.node() == b.node() && a.kind() != NodeKind::NumberLit) return true;
-  DepthGuard guard;
-  switch (a.kind()) {
-    case NodeKind::NumberLit:
-      return numerically_equal(a.as<NumberLit>().value, b.as<NumberLit>().value);
-    case NodeKind::Placeholder: {
-      const auto &x = a.as<Placeholder>(), &y = b.as<Placeholder>();
-      return x.name == y.name && x.ndim == y.ndim;
-    }
-    case NodeKind::Element: {
-      const auto &x = a.as<Element>(), &y = b.as<Element>();
-      return x.name == y.name && x.ndim == y.ndim && same_sets(x.belong_to, y.belong_to);
-    }
-    case NodeKind::DecisionVar: {
-      const auto &x = a.as<DecisionVar>(), &y = b.as<DecisionVar>();
-      return x.kind == y.kind && x.name == y.name && same_lists(x.shape, y.shape) &&
-             is_same(x.lower_bound, y.lower_bound) && is_same(x.upper_bound, y.upper_bound);
-    }
-    case NodeKind::Subscript: {
-      const auto &x = a.as<Subscript>(), &y = b.as<Subscript>();
-      return x.ndim == y.ndim && is_same(x.variable, y.variable) &&
-             same_lists(x.subscripts, y.subscripts);
-    }
-    case NodeKind::ArrayLength: {
-      const auto &x = a.as<ArrayLength>(), &y = b.as<ArrayLength>();
-      return x.axis == y.axis && is_same(x.array, y.array);
-    }
-    case NodeKind::UnaryOp: {
-      const auto &x = a.as<UnaryOp>(), &y = b.as<UnaryOp>();
-      return x.kind == y.kind && is_same(x.operand, y.operand);
-    }
-    case NodeKind::BinaryOp: {
-      const auto &x = a.as<BinaryOp>(), &y = b.as<BinaryOp>();
-      return x.kind == y.kind && is_same(x.left, y.left) && is_same(x.right, y.right);
-    }
-    case NodeKind::CommutativeOp: {
-      const auto &x = a.as<CommutativeOp>(), &y = b.as<CommutativeOp>();
-      return x.kind == y.kind && same_terms(x, y);
-    }
-    case NodeKind::ReductionOp: {
-      const auto &x = a.as<ReductionOp>(), &y = b.as<ReductionOp>();
-      return x.kind == y.kind && is_same(x.index, y.index) &&
-             same_optional_conditions(x.condition, y.condition) && is_same(x.operand, y.operand);
-    }
-    default:
-      return false;
-  }
+  return same_nodes(a, b);
 }
 
 bool is_same(const Condition& a, const Condition& b) {
   if (a.node() == b.node()) return true;
   if (a.kind() != b.kind()) return false;
-  DepthGuard guard;
-  if (a.is<ComparisonOp>()) {
-    const auto &x = a.as<ComparisonOp>(), &y = b.as<ComparisonOp>();
-    return x.kind == y.kind && is_same(x.left, y.left) && is_same(x.right, y.right);
-  }
-  const auto &x = a.as<LogicalOp>(), &y = b.as<LogicalOp>();
-  if (x.kind != y.kind || x.terms.size() != y.terms.size()) return false;
-  for (size_t i = 0; i < x.terms.size(); ++i) {
-    if (!is_same(x.terms[i], y.terms[i])) return false;
-  }
-  return true;
+  return same_nodes(a, b);
 }
 
 }  // namespace vn

@@ -2,7 +2,8 @@
 
 #include "model/error.hpp"
 #include "model/expression/arithmetic.hpp"
-#include "print/renderer.hpp"
+#include "model/expression/visit.hpp"
+#include "print/message_text.hpp"
 
 namespace vn {
 
@@ -15,32 +16,29 @@ void check_subscript_list(const std::vector<Expression>& subscripts) {
   }
 }
 
+// A named operand is called by its name; anything else by its text.
 std::string variable_text(const Expression& variable) {
-  switch (variable.kind()) {
-    case NodeKind::Placeholder:
-      return variable.as<Placeholder>().name;
-    case NodeKind::Element:
-      return variable.as<Element>().name;
-    case NodeKind::DecisionVar:
-      return variable.as<DecisionVar>().name;
-    default:
+  return visit(variable, [&](const auto& record) -> std::string {
+    if constexpr (requires { record.name; }) {
+      return record.name;
+    } else {
       return subscript_text(variable);
-  }
+    }
+  });
 }
 
 std::string operand_text(const Expression& operand) {
-  switch (operand.kind()) {
-    case NodeKind::Placeholder:
-      return "Placeholder { name: " + operand.as<Placeholder>().name + " }";
-    case NodeKind::Element:
-      return "Element { name: " + operand.as<Element>().name + " }";
-    case NodeKind::DecisionVar: {
-      const DecisionVar& v = operand.as<DecisionVar>();
-      return std::string(kind_text(v.kind)) + "Var { name: " + v.name + " }";
-    }
-    default:
-      return subscript_text(operand);
-  }
+  const auto named = [](const char* class_name, const std::string& name) {
+    return std::string(class_name) + " { name: " + name + " }";
+  };
+  return visit(operand, Overloaded{
+                            [&](const Placeholder& p) { return named("Placeholder", p.name); },
+                            [&](const Element& e) { return named("Element", e.name); },
+                            [&](const DecisionVar& v) {
+                              return named(row_of(v.kind).class_name, v.name);
+                            },
+                            [&](const auto&) { return subscript_text(operand); },
+                        });
 }
 
 void raise_not_subscriptable(const Expression& scalar) {

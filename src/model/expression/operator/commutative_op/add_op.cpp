@@ -48,20 +48,20 @@ Expression new_sum(const Expression& first, const Expression& second) {
   const bool first_number = first.is<NumberLit>(), second_number = second.is<NumberLit>();
   if (first_number && second_number) return new_sum(std::vector<Expression>{first, second});
   if (!first_number && !second_number) {
-    return with_inherited_answer(plain_sum(TermList(first, second), Expression()), *first.node(),
+    return inherit_decision_variable_answer(plain_sum(TermList(first, second), Expression()), *first.node(),
                                  *second.node());
   }
   // With one number the total is that number, so its own node serves as the last term.
   const Expression& number = first_number ? first : second;
   const bool zero = (Number(int64_t{0}) + literal_value(number)).is_zero();
-  return with_inherited_answer(
+  return inherit_decision_variable_answer(
       plain_sum(TermList(first_number ? second : first), zero ? Expression() : number),
       *first.node(), *second.node());
 }
 
 Expression sum_plus_number(const CommutativeOp& sum, Number n) {
   const Number total = sum.constant ? literal_value(sum.constant) + n : n;
-  if (sum.literal_in_body) {
+  if (sum.literal_in_body()) {
     std::vector<Expression> terms = sum.body.to_vector();
     terms.push_back(number_lit(total));
     return without_zeros(std::move(terms));
@@ -75,18 +75,15 @@ Expression sum_with_term(const CommutativeOp& sum, const Expression& term) {
   if (const NumberLit* n = term.get_if<NumberLit>()) {
     // As a term, a number joins the numeric last term without the zero cleanup.
     const Number total = sum.constant ? literal_value(sum.constant) + n->value : n->value;
-    return make_expression<CommutativeOp>(sum.body, number_lit(total), OptText{},
-                                          CommutativeKind::Add, sum.literal_in_body);
+    return plain_sum(sum.body, number_lit(total));
   }
-  return with_inherited_answer(
-      make_expression<CommutativeOp>(sum.body.appended(term), sum.constant, OptText{},
-                                     CommutativeKind::Add, sum.literal_in_body),
-      sum, *term.node());
+  return inherit_decision_variable_answer(
+plain_sum(sum.body.appended(term), sum.constant), sum, *term.node());
 }
 
 Expression merged_sums(const CommutativeOp& lhs, const CommutativeOp& rhs) {
-  if (lhs.literal_in_body || rhs.literal_in_body) {
-    std::vector<Expression> left = lhs.terms(), right = rhs.terms();
+  if (lhs.literal_in_body() || rhs.literal_in_body()) {
+    std::vector<Expression> left = lhs.terms().to_vector(), right = rhs.terms().to_vector();
     const std::optional<Number> a = take_out_number(left), b = take_out_number(right);
     left.insert(left.end(), right.begin(), right.end());
     if (a || b) left.push_back(number_lit(a && b ? *a + *b : a ? *a : *b));

@@ -13,10 +13,8 @@ Expression make_commutative(std::vector<Expression> terms, CommutativeKind kind,
       terms.erase(at_end ? terms.end() - 1 : terms.begin());
     }
   }
-  bool literal_in_body = false;
-  for (const Expression& term : terms) literal_in_body |= term.is<NumberLit>();
   return make_expression<CommutativeOp>(TermList(std::move(terms)), std::move(constant),
-                                        std::move(latex), kind, literal_in_body);
+                                        std::move(latex), kind);
 }
 
 }  // namespace vn

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vn {
+
+// The sub-kinds of the node kinds that carry a `kind` field, each enum in the order of the data
+// model. Everything else known of a sub-kind sits in its family's row below: its Python class,
+// its text tokens and its code in the exchange format. Those orders differ from the enum's (the
+// unary classes register as Log2Op, Log10Op, LnOp; the exchange format numbers Log2 before Ln),
+// so every pass reads them from the row and never computes them from an enum position.
+
+enum class DecisionVarKind : uint8_t { Binary, Integer, Continuous, SemiInteger, SemiContinuous };
+enum class UnaryKind : uint8_t { Abs, Ceil, Floor, Ln, Log10, Log2 };
+enum class BinaryKind : uint8_t { Pow, Mod };
+enum class CommutativeKind : uint8_t { Add, Mul, Min, Max };
+enum class ReductionKind : uint8_t { Sum, Prod };
+enum class ComparisonKind : uint8_t {
+  Equal,
+  NotEqual,
+  LessThan,
+  LessThanEqual,
+  GreaterThan,
+  GreaterThanEqual
+};
+enum class LogicalKind : uint8_t { And, Or, Xor };
+
+// A token as each text form writes it.
+struct Token {
+  const char* str;
+  const char* repr;
+};
+
+struct DecisionVarRow {
+  DecisionVarKind kind;
+  const char* class_name;
+  const char* word;        // in names and messages: "Binary", "SemiInteger", ...
+  const char* lower_noun;  // how the bound messages name the variable
+  const char* upper_noun;
+  int32_t code;
+};
+
+struct UnaryRow {
+  UnaryKind kind;
+  const char* class_name;
+  Token open;
+  Token close;
+  int32_t code;
+};
+
+struct BinaryRow {
+  BinaryKind kind;
+  const char* class_name;
+  Token separator;
+  int32_t code;
+};
+
+struct CommutativeRow {
+  CommutativeKind kind;
+  const char* class_name;
+  Token open;
+  Token separator;
+  Token close;
+  int32_t code;
+};
+
+struct ReductionRow {
+  ReductionKind kind;
+  const char* class_name;
+  Token open;
+  int32_t code;
+};
+
+struct ComparisonRow {
+  ComparisonKind kind;
+  const char* class_name;
+  Token separator;
+  int32_t code;
+};
+
+struct LogicalRow {
+  LogicalKind kind;
+  const char* class_name;
+  Token separator;
+  int32_t code;
+};
+
+inline constexpr std::array kDecisionVarRows = {
+    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "Binary", "", "", 1},
+    DecisionVarRow{DecisionVarKind::Integer, "IntegerVar", "Integer", "an integer variable",
+                   "an integer variable", 2},
+    DecisionVarRow{DecisionVarKind::Continuous, "ContinuousVar", "Continuous",
+                   "a continuous variable", "a continuous variable", 3},
+    // The upper-bound noun of semi-integer variables differs from its lower-bound noun.
+    DecisionVarRow{DecisionVarKind::SemiInteger, "SemiIntegerVar", "SemiInteger",
+                   "a semi-integer variable", "a semi-integer integer variable", 4},
+    DecisionVarRow{DecisionVarKind::SemiContinuous, "SemiContinuousVar", "SemiContinuous",
+                   "a semi-continuous variable", "a semi-continuous variable", 5},
+};
+
+inline constexpr std::array kUnaryRows = {
+    UnaryRow{UnaryKind::Abs, "AbsOp", {"|", "abs("}, {"|", ")"}, 1},
+    UnaryRow{UnaryKind::Ceil, "CeilOp", {"ceil(", "ceil("}, {")", ")"}, 2},
+    UnaryRow{UnaryKind::Floor, "FloorOp", {"floor(", "floor("}, {")", ")"}, 3},
+    UnaryRow{UnaryKind::Ln, "LnOp", {"ln(", "ln("}, {")", ")"}, 6},
+    UnaryRow{UnaryKind::Log10, "Log10Op", {"log10(", "log10("}, {")", ")"}, 5},
+    UnaryRow{UnaryKind::Log2, "Log2Op", {"log2(", "log2("}, {")", ")"}, 4},
+};
+
+inline constexpr std::array kBinaryRows = {
+    BinaryRow{BinaryKind::Pow, "PowOp", {" ** ", " ** "}, 1},
+    BinaryRow{BinaryKind::Mod, "ModOp", {" % ", " % "}, 2},
+};
+
+// Sums and products are written term by term (signs, coefficients); their tokens are the plain
+// separators.
+inline constexpr std::array kCommutativeRows = {
+    CommutativeRow{CommutativeKind::Add, "AddOp", {"", ""}, {" + ", " + "}, {"", ""}, 1},
+    CommutativeRow{CommutativeKind::Mul, "MulOp", {"", ""}, {" * ", " * "}, {"", ""}, 2},
+    CommutativeRow{CommutativeKind::Min, "MinOp", {"min(", "min("}, {", ", ", "}, {")", ")"}, 3},
+    CommutativeRow{CommutativeKind::Max, "MaxOp", {"max(", "max("}, {", ", ", "}, {")", ")"}, 4},
+};
+
+inline constexpr std::array kReductionRows = {
+    ReductionRow{ReductionKind::Sum, "SumOp", {"sum(", "sum("}, 1},
+    ReductionRow{ReductionKind::Prod, "ProdOp", {"prod(", "prod("}, 2},
+};
+
+// Comparisons share the code space of the binary operators in the exchange format.
+inline constexpr std::array kComparisonRows = {
+    ComparisonRow{ComparisonKind::Equal, "EqualOp", {" == ", " == "}, 3},
+    ComparisonRow{ComparisonKind::NotEqual, "NotEqualOp", {" != ", " != "}, 4},
+    ComparisonRow{ComparisonKind::LessThan, "LessThanOp", {" < ", " < "}, 5},
+    ComparisonRow{ComparisonKind::LessThanEqual, "LessThanEqualOp", {" <= ", " <= "}, 6},
+    ComparisonRow{ComparisonKind::GreaterThan, "GreaterThanOp", {" > ", " > "}, 7},
+    ComparisonRow{ComparisonKind::GreaterThanEqual, "GreaterThanEqualOp", {" >= ", " >= "}, 8},
+};
+
+// Logical operators share the code space of the commutative operators in the exchange format.
+inline constexpr std::array kLogicalRows = {
+    LogicalRow{LogicalKind::And, "AndOp", {" and ", " & "}, 5},
+    LogicalRow{LogicalKind::Or, "OrOp", {" or ", " | "}, 6},
+    LogicalRow{LogicalKind::Xor, "XorOp", {" xor ", " ^ "}, 7},
+};
+
+namespace sub_kinds_detail {
+
+// Every enumerator has exactly one row, at its own position.
+template <class Rows>
+constexpr bool complete(const Rows& rows, size_t enumerators) {
+  if (rows.size() != enumerators) return false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (static_cast<size_t>(rows[i].kind) != i) return false;
+  }
+  return true;
+}
+
+}  // namespace sub_kinds_detail
+
+static_assert(sub_kinds_detail::complete(kDecisionVarRows, 5));
+static_assert(sub_kinds_detail::complete(kUnaryRows, 6));
+static_assert(sub_kinds_detail::complete(kBinaryRows, 2));
+static_assert(sub_kinds_detail::complete(kCommutativeRows, 4));
+static_assert(sub_kinds_detail::complete(kReductionRows, 2));
+static_assert(sub_kinds_detail::complete(kComparisonRows, 6));
+static_assert(sub_kinds_detail::complete(kLogicalRows, 3));
+
+constexpr const DecisionVarRow& row_of(DecisionVarKind k) {
+  return kDecisionVarRows[static_cast<size_t>(k)];
+}
+constexpr const UnaryRow& row_of(UnaryKind k) { return kUnaryRows[static_cast<size_t>(k)]; }
+constexpr const BinaryRow& row_of(BinaryKind k) { return kBinaryRows[static_cast<size_t>(k)]; }
+constexpr const CommutativeRow& row_of(CommutativeKind k) {
+  return kCommutativeRows[static_cast<size_t>(k)];
+}
+constexpr const ReductionRow& row_of(ReductionKind k) {
+  return kReductionRows[static_cast<size_t>(k)];
+}
+constexpr const ComparisonRow& row_of(ComparisonKind k) {
+  return kComparisonRows[static_cast<size_t>(k)];
+}
+constexpr const LogicalRow& row_of(LogicalKind k) { return kLogicalRows[static_cast<size_t>(k)]; }
+
+}  // namespace vn
