@@ -1,4 +1,4 @@
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"

@@ -1,6 +1,6 @@
 #include "model/expression/operand/array_length.hpp"
 
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"

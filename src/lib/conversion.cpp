@@ -1,6 +1,6 @@
 #include "lib/conversion.hpp"
 
-#include "lib/classes.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/error.hpp"

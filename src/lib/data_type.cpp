@@ -1,4 +1,4 @@
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/enumeration.hpp"
 
 namespace vn::bind {

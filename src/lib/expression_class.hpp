@@ -16,4 +16,7 @@ py::ClassDef expression_class(const char* name, Arithmetic arithmetic = Arithmet
 template <class T = Expression>
 PyMethodDef set_latex_method();
 
+// `terms` of the commutative operators (AddOp, MulOp, MinOp, MaxOp).
+PyGetSetDef terms_getter();
+
 }  // namespace vn::bind

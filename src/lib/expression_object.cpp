@@ -1,79 +1,53 @@
 #include "lib/expression_object.hpp"
 
+#include <array>
+
+#include "model/expression/visit.hpp"
+
 namespace vn::bind {
 
 namespace {
 
-ClassId offset(ClassId first, uint8_t kind) {
-  return static_cast<ClassId>(static_cast<int>(first) + kind);
+// The class of each node kind's record; the sub-kind families name theirs in their rows. All
+// of it is resolved at compile time, so a class name that is not registered does not compile.
+constexpr const char* kRecordNames[] = {
+#define VN_NAME(Kind) #Kind,
+    VN_FOR_EACH_NODE_KIND(VN_NAME)
+#undef VN_NAME
+};
+
+template <class Record>
+constexpr ClassId kRecordClass = class_named(kRecordNames[static_cast<size_t>(Record::kKind)]);
+
+template <class SubKind>
+constexpr auto kSubKindClasses = [] {
+  std::array<ClassId, kRowsOf<SubKind>.size()> classes{};
+  for (size_t i = 0; i < classes.size(); ++i) classes[i] = class_named(kRowsOf<SubKind>[i].class_name);
+  return classes;
+}();
+
+template <class Record>
+ClassId class_of_record(const Record& record) {
+  if constexpr (requires { record.kind; }) {
+    return kSubKindClasses<decltype(record.kind)>[static_cast<size_t>(record.kind)];
+  } else {
+    return kRecordClass<Record>;
+  }
+}
+
+template <class Tree>
+py::Ref wrap_tree(Tree tree) {
+  const ClassId id = visit(tree, [](const auto& record) { return class_of_record(record); });
+  return py::new_object(class_type(id), std::move(tree));
 }
 
 }  // namespace
 
 ClassId class_of(const Expression& e) {
-  switch (e.kind()) {
-    case NodeKind::NumberLit:
-      return ClassId::NumberLit;
-    case NodeKind::Placeholder:
-      return ClassId::Placeholder;
-    case NodeKind::Element:
-      return ClassId::Element;
-    case NodeKind::DecisionVar:
-      return offset(ClassId::BinaryVar, static_cast<uint8_t>(e.as<DecisionVar>().kind));
-    case NodeKind::Subscript:
-      return ClassId::Subscript;
-    case NodeKind::ArrayLength:
-      return ClassId::ArrayLength;
-    case NodeKind::UnaryOp:
-      switch (e.as<UnaryOp>().kind) {
-        case UnaryKind::Abs:
-          return ClassId::AbsOp;
-        case UnaryKind::Ceil:
-          return ClassId::CeilOp;
-        case UnaryKind::Floor:
-          return ClassId::FloorOp;
-        case UnaryKind::Ln:
-          return ClassId::LnOp;
-        case UnaryKind::Log10:
-          return ClassId::Log10Op;
-        case UnaryKind::Log2:
-          return ClassId::Log2Op;
-      }
-      break;
-    case NodeKind::BinaryOp:
-      return e.as<BinaryOp>().kind == BinaryKind::Pow ? ClassId::PowOp : ClassId::ModOp;
-    case NodeKind::CommutativeOp:
-      switch (e.as<CommutativeOp>().kind) {
-        case CommutativeKind::Add:
-          return ClassId::AddOp;
-        case CommutativeKind::Mul:
-          return ClassId::MulOp;
-        case CommutativeKind::Min:
-          return ClassId::MinOp;
-        case CommutativeKind::Max:
-          return ClassId::MaxOp;
-      }
-      break;
-    case NodeKind::ReductionOp:
-      return offset(ClassId::SumOp, static_cast<uint8_t>(e.as<ReductionOp>().kind));
-    default:
-      break;
-  }
-  return ClassId::Count;
+  return visit(e, [](const auto& record) { return class_of_record(record); });
 }
 
-py::Ref wrap(Expression expression) {
-  PyTypeObject* type = class_type(class_of(expression));
-  return py::new_object(type, std::move(expression));
-}
-
-py::Ref wrap(Condition condition) {
-  ClassId id =
-      condition.is<ComparisonOp>()
-          ? offset(ClassId::EqualOp, static_cast<uint8_t>(condition.as<ComparisonOp>().kind))
-          : offset(ClassId::AndOp, static_cast<uint8_t>(condition.as<LogicalOp>().kind));
-  PyTypeObject* type = class_type(id);
-  return py::new_object(type, std::move(condition));
-}
+py::Ref wrap(Expression expression) { return wrap_tree(std::move(expression)); }
+py::Ref wrap(Condition condition) { return wrap_tree(std::move(condition)); }
 
 }  // namespace vn::bind

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/classes.hpp"
+#include "lib/class_registry.hpp"
 #include "model/expression/expression.hpp"
 
 namespace vn::bind {

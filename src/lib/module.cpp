@@ -1,9 +1,9 @@
 #include <atomic>
 #include <vector>
 
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
+#include "lib/module_functions.hpp"
 
-#include "lib/classes.hpp"
 #include "lib/py/error.hpp"
 #include "lib/py/type.hpp"
 #include "model/expression/node.hpp"

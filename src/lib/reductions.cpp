@@ -1,7 +1,8 @@
 #include "model/expression/operator/reduction_op/reduction_op.hpp"
 
 #include "lib/conversion.hpp"
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
+#include "lib/module_functions.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"

@@ -1,4 +1,4 @@
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/sample_set/forms.hpp"
 #include "lib/sample_set/members.hpp"

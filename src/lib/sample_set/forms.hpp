@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/classes.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/type.hpp"
 #include "sample_set/sample_set.hpp"

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "lib/definitions.hpp"
+#include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/sample_set/forms.hpp"
 #include "lib/sample_set/members.hpp"

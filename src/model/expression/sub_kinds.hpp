@@ -167,20 +167,27 @@ static_assert(sub_kinds_detail::complete(kReductionRows, 2));
 static_assert(sub_kinds_detail::complete(kComparisonRows, 6));
 static_assert(sub_kinds_detail::complete(kLogicalRows, 3));
 
-constexpr const DecisionVarRow& row_of(DecisionVarKind k) {
-  return kDecisionVarRows[static_cast<size_t>(k)];
+// The rows of a family, by its sub-kind enum (an enum without rows does not compile).
+template <class SubKind>
+inline constexpr auto& kRowsOf = nullptr;
+template <>
+inline constexpr auto& kRowsOf<DecisionVarKind> = kDecisionVarRows;
+template <>
+inline constexpr auto& kRowsOf<UnaryKind> = kUnaryRows;
+template <>
+inline constexpr auto& kRowsOf<BinaryKind> = kBinaryRows;
+template <>
+inline constexpr auto& kRowsOf<CommutativeKind> = kCommutativeRows;
+template <>
+inline constexpr auto& kRowsOf<ReductionKind> = kReductionRows;
+template <>
+inline constexpr auto& kRowsOf<ComparisonKind> = kComparisonRows;
+template <>
+inline constexpr auto& kRowsOf<LogicalKind> = kLogicalRows;
+
+template <class SubKind>
+constexpr const auto& row_of(SubKind kind) {
+  return kRowsOf<SubKind>[static_cast<size_t>(kind)];
 }
-constexpr const UnaryRow& row_of(UnaryKind k) { return kUnaryRows[static_cast<size_t>(k)]; }
-constexpr const BinaryRow& row_of(BinaryKind k) { return kBinaryRows[static_cast<size_t>(k)]; }
-constexpr const CommutativeRow& row_of(CommutativeKind k) {
-  return kCommutativeRows[static_cast<size_t>(k)];
-}
-constexpr const ReductionRow& row_of(ReductionKind k) {
-  return kReductionRows[static_cast<size_t>(k)];
-}
-constexpr const ComparisonRow& row_of(ComparisonKind k) {
-  return kComparisonRows[static_cast<size_t>(k)];
-}
-constexpr const LogicalRow& row_of(LogicalKind k) { return kLogicalRows[static_cast<size_t>(k)]; }
 
 }  // namespace vn

@@ -2,26 +2,27 @@
 
 #include "model/error.hpp"
 #include "model/expression/operand/subscript.hpp"
+#include "model/expression/visit.hpp"
 
 namespace vn {
 
 std::string array_target_problem(const Expression& array) {
-  switch (array.kind()) {
-    case NodeKind::Placeholder:
-      if (ndim(array) == 0) return "the placeholder " + array_name(array) + " is a scalar";
-      return {};
-    case NodeKind::Element:
-      if (ndim(array) == 0) return "the element " + array_name(array) + " is a scalar";
-      return {};
-    case NodeKind::Subscript:
-      if (array.as<Subscript>().variable.is<DecisionVar>()) {
-        return "the subscripted variable " + array_name(array) + " is a decision variable";
-      }
-      if (ndim(array) == 0) return "the subscripted variable " + array_name(array) + " is a scalar";
-      return {};
-    default:
-      return "unsupported type";
-  }
+  const auto scalar = [&](const char* what) -> std::string {
+    if (ndim(array) == 0) return std::string("the ") + what + " " + array_name(array) + " is a scalar";
+    return {};
+  };
+  return visit(array, Overloaded{
+                          [&](const Placeholder&) { return scalar("placeholder"); },
+                          [&](const Element&) { return scalar("element"); },
+                          [&](const Subscript& s) {
+                            if (s.variable.is<DecisionVar>()) {
+                              return "the subscripted variable " + array_name(array) +
+                                     " is a decision variable";
+                            }
+                            return scalar("subscripted variable");
+                          },
+                          [](const auto&) -> std::string { return "unsupported type"; },
+                      });
 }
 
 std::string array_name(const Expression& array) { return variable_text(array); }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lib/py/ref.hpp"
+
+// The makers of the module-level functions, each in the file named for what it binds. Each
+// builds one function object of the module.
+namespace vn::bind {
+
+py::Ref make_abs(PyObject* module);
+py::Ref make_ceil(PyObject* module);
+py::Ref make_floor(PyObject* module);
+py::Ref make_log2(PyObject* module);
+py::Ref make_log10(PyObject* module);
+py::Ref make_ln(PyObject* module);
+py::Ref make_min(PyObject* module);
+py::Ref make_max(PyObject* module);
+py::Ref make_sum(PyObject* module);
+py::Ref make_prod(PyObject* module);
+py::Ref make_concatenate(PyObject* module);
+
+}  // namespace vn::bind
