@@ -3,20 +3,20 @@
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
+#include "model/expression/operator/logical_op/logical_op.hpp"
 #include "print/renderer.hpp"
 
 namespace vn::bind {
 
 namespace {
 
-// a & b, a | b, a ^ b: both must be conditions, kept as [a, b] and never flattened.
+// a & b, a | b, a ^ b: both must be conditions.
 template <LogicalKind Kind>
 PyObject* logical_operator(PyObject* a, PyObject* b) {
   return py::guard([&] {
     Condition left = to_condition(a);
     Condition right = to_condition(b);
-    return wrap(make_condition<LogicalOp>(std::vector<Condition>{std::move(left), std::move(right)},
-                                          OptText{}, Kind));
+    return wrap(make_logical(Kind, std::move(left), std::move(right)));
   });
 }
 

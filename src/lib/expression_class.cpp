@@ -4,6 +4,7 @@
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
 #include "model/expression/arithmetic.hpp"
+#include "model/expression/operator/comparison_op/comparison_op.hpp"
 #include "print/renderer.hpp"
 
 namespace vn::bind {
@@ -69,8 +70,7 @@ PyObject* compare(PyObject* self, PyObject* other, int op) {
   return py::guard([&] {
     Expression left = receiver_expression(self);
     Expression right = to_expression(other);
-    return wrap(
-        make_condition<ComparisonOp>(std::move(left), std::move(right), OptText{}, kKinds[op]));
+    return wrap(make_comparison(kKinds[op], std::move(left), std::move(right)));
   });
 }
 

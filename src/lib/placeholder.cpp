@@ -3,6 +3,7 @@
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"
 #include "lib/py/convert.hpp"
+#include "model/expression/operand/placeholder.hpp"
 
 namespace vn::bind {
 
@@ -19,8 +20,7 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[2]); });
   auto description =
       py::convert_argument("description", [&] { return py::to_optional_text(args[3]); });
-  return wrap(make_expression<Placeholder>(std::move(name), ndim, std::move(latex),
-                                           std::move(description)));
+  return wrap(make_placeholder(std::move(name), ndim, std::move(latex), std::move(description)));
 }
 
 const Placeholder& record(const Expression& e) { return e.as<Placeholder>(); }

@@ -9,7 +9,6 @@
 #include "model/error.hpp"
 #include "model/expression/operand/array_length.hpp"
 #include "model/expression/operand/dummy_indexed_var.hpp"
-#include "print/renderer.hpp"
 
 namespace vn::bind {
 
@@ -86,38 +85,19 @@ std::optional<Expression> slice_part(PyObject* slice, const char* attribute) {
 }
 
 DummyIndexedVar dummy_indexed(const Expression& variable, const std::vector<IndexItem>& items) {
-  const DecisionVar& var = variable.as<DecisionVar>();
-  DummyIndexedVar result{variable, {}, {}};
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (!items[k].slice) {
-      result.subscripts.push_back(items[k].expression);
+  std::vector<IndexPart> parts;
+  for (const IndexItem& item : items) {
+    if (!item.slice) {
+      parts.emplace_back(item.expression);
       continue;
     }
-    std::optional<Expression> start = slice_part(items[k].slice.get(), "start");
-    std::optional<Expression> stop = slice_part(items[k].slice.get(), "stop");
-    std::optional<Expression> step = slice_part(items[k].slice.get(), "step");
-    if (!stop) {
-      if (k >= var.shape.size()) {
-        modeling_error("the " + std::to_string(k) + "-th subscript of the " + row_of(var.kind).class_name +
-                       " named '" + var.name +
-                       "' is a slice without a stop, but the variable has no axis " +
-                       std::to_string(k) + " to take it from");
-      }
-      stop = var.shape[k];
-    }
-    if (step) {
-      modeling_error("The " + std::to_string(k) + "-th subscript of the " + row_of(var.kind).class_name +
-                     " named '" + var.name + "' uses a slice with a step `" +
-                     render_root(*step, RenderMode::Str) +
-                     "`. However, the slice with a step is not supported.");
-    }
-    Expression dummy =
-        make_dummy_element(var, k, start ? *start : number_lit(Number(int64_t{0})), *stop);
-    result.dummy_indices.push_back(dummy);
-    result.subscripts.push_back(dummy);
+    Slice slice;
+    slice.start = slice_part(item.slice.get(), "start");
+    slice.stop = slice_part(item.slice.get(), "stop");
+    slice.step = slice_part(item.slice.get(), "step");
+    parts.emplace_back(std::move(slice));
   }
-  check_subscript_list(result.subscripts);
-  return result;
+  return make_dummy_indexed_var(variable, parts);
 }
 
 // `x[index]` on a decision variable: slices make a DummyIndexedVar.

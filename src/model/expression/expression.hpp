@@ -371,6 +371,10 @@ struct LogicalOp : Node {
   LogicalKind kind;
 };
 
+// Every kind has a checked constructor beside its record (`make_placeholder`, `make_subscript`,
+// `make_comparison`, ...): it raises the documented errors, and the binding builds through it.
+// These two build a record unchecked, for passes that rebuild nodes from parts already checked
+// once, such as a replacement or a reader of stored models.
 template <class T, class... Args>
 Expression make_expression(Args&&... args) {
   return Expression(make_node<T>(std::forward<Args>(args)...));
