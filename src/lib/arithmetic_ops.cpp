@@ -1,3 +1,4 @@
+#include "lib/record_fields.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
@@ -13,8 +14,6 @@ py::Ref terms(const Expression& e) {
   return py::list_of(terms.size(), [&](size_t) { return wrap(*term++); });
 }
 
-py::Ref left(const Expression& e) { return wrap(e.as<BinaryOp>().left); }
-py::Ref right(const Expression& e) { return wrap(e.as<BinaryOp>().right); }
 
 py::ClassDef operator_class(const char* name, const char* doc, std::vector<PyGetSetDef> getters) {
   py::ClassDef def = expression_class(name);
@@ -41,13 +40,13 @@ py::ClassDef define_mul_op() {
 py::ClassDef define_pow_op() {
   return operator_class(
       "PowOp", "A power; built by ** and /.",
-      {py::getter<Expression, &left>("base"), py::getter<Expression, &right>("exponent")});
+      {field_getter<&BinaryOp::left>("base"), field_getter<&BinaryOp::right>("exponent")});
 }
 
 py::ClassDef define_mod_op() {
   return operator_class(
       "ModOp", "A remainder; built by %.",
-      {py::getter<Expression, &left>("left"), py::getter<Expression, &right>("right")});
+      {field_getter<&BinaryOp::left>("left"), field_getter<&BinaryOp::right>("right")});
 }
 
 }  // namespace vn::bind

@@ -1,5 +1,6 @@
 #include "model/expression/operand/array_length.hpp"
 
+#include "lib/record_fields.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
@@ -29,17 +30,11 @@ Expression to_array(PyObject* object) {
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   Expression array = py::convert_argument("array", [&] { return to_array(args[0]); });
   uint64_t axis = py::convert_argument("axis", [&] { return py::to_count(args[1]); });
-  auto latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[2]); });
-  auto description =
-      py::convert_argument("description", [&] { return py::to_optional_text(args[3]); });
+  auto [latex, description] = latex_and_description(args, 2);
   return wrap(make_array_length(std::move(array), axis, std::move(latex), std::move(description)));
 }
 
-const ArrayLength& record(const Expression& e) { return e.as<ArrayLength>(); }
 
-py::Ref array(const Expression& e) { return wrap(record(e).array); }
-py::Ref axis(const Expression& e) { return py::from_count(record(e).axis); }
-py::Ref description(const Expression& e) { return py::from_optional_text(record(e).description); }
 
 }  // namespace
 
@@ -49,9 +44,9 @@ py::ClassDef define_array_length() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      py::getter<Expression, &array>("array"),
-      py::getter<Expression, &axis>("axis"),
-      py::getter<Expression, &description>("description"),
+      field_getter<&ArrayLength::array>("array"),
+      field_getter<&ArrayLength::axis>("axis"),
+      field_getter<&ArrayLength::description>("description"),
   };
   def.methods = {set_latex_method()};
   return def;

@@ -1,3 +1,4 @@
+#include "lib/record_fields.hpp"
 #include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
@@ -25,8 +26,6 @@ py::Ref representation(const Condition& c) {
   return py::from_text(render_root(c, RenderMode::Repr));
 }
 
-py::Ref left(const Condition& c) { return wrap(c.as<ComparisonOp>().left); }
-py::Ref right(const Condition& c) { return wrap(c.as<ComparisonOp>().right); }
 py::Ref terms(const Condition& c) {
   const std::vector<Condition>& items = c.as<LogicalOp>().terms;
   return py::list_of(items.size(), [&](size_t i) { return wrap(items[i]); });
@@ -50,7 +49,7 @@ py::ClassDef condition_class(const char* name, const char* doc, std::vector<PyGe
 
 py::ClassDef comparison_class(const char* name, const char* doc) {
   return condition_class(
-      name, doc, {py::getter<Condition, &left>("left"), py::getter<Condition, &right>("right")});
+      name, doc, {field_getter<&ComparisonOp::left>("left"), field_getter<&ComparisonOp::right>("right")});
 }
 
 py::ClassDef logical_class(const char* name, const char* doc) {

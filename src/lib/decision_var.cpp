@@ -1,5 +1,6 @@
 #include "model/expression/operand/decision_var.hpp"
 
+#include "lib/record_fields.hpp"
 #include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
@@ -65,24 +66,18 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
     lower = to_bound(args[next++]);
     upper = to_bound(args[next++]);
   }
-  auto latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[next++]); });
-  auto description =
-      py::convert_argument("description", [&] { return py::to_optional_text(args[next++]); });
+  auto [latex, description] = latex_and_description(args, next);
   return wrap(make_decision_var(Kind, std::move(name), std::move(shape), std::move(lower),
                                 std::move(upper), std::move(latex), std::move(description)));
 }
 
 const DecisionVar& record(const Expression& e) { return e.as<DecisionVar>(); }
 
-py::Ref name(const Expression& e) { return py::from_text(record(e).name); }
-py::Ref description(const Expression& e) { return py::from_optional_text(record(e).description); }
 py::Ref ndim_of(const Expression& e) { return py::from_count(record(e).shape.size()); }
 py::Ref shape(const Expression& e) {
   const std::vector<Expression>& axes = record(e).shape;
   return py::tuple_of(axes.size(), [&](size_t i) { return wrap(axes[i]); });
 }
-py::Ref lower_bound(const Expression& e) { return wrap(record(e).lower_bound); }
-py::Ref upper_bound(const Expression& e) { return wrap(record(e).upper_bound); }
 
 template <DecisionVarKind Kind>
 py::ClassDef decision_var_class(const char* name, const py::Signature& signature,
@@ -92,14 +87,14 @@ py::ClassDef decision_var_class(const char* name, const py::Signature& signature
   def.signature = &signature;
   def.constructor = constructor;
   def.getters = {
-      py::getter<Expression, &vn::bind::name>("name"),
-      py::getter<Expression, &description>("description"),
+      field_getter<&DecisionVar::name>("name"),
+      field_getter<&DecisionVar::description>("description"),
       py::getter<Expression, &ndim_of>("ndim"),
       py::getter<Expression, &shape>("shape", "The length of each axis."),
   };
   if (Kind != DecisionVarKind::Binary) {
-    def.getters.push_back(py::getter<Expression, &lower_bound>("lower_bound"));
-    def.getters.push_back(py::getter<Expression, &upper_bound>("upper_bound"));
+    def.getters.push_back(field_getter<&DecisionVar::lower_bound>("lower_bound"));
+    def.getters.push_back(field_getter<&DecisionVar::upper_bound>("upper_bound"));
   }
   def.methods = {set_latex_method()};
   def.slots.push_back(decision_var_subscript_slot());

@@ -1,5 +1,6 @@
 #include "model/expression/operand/element.hpp"
 
+#include "lib/record_fields.hpp"
 #include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
@@ -46,9 +47,7 @@ const py::Signature kConstructor("Element", {{"name"},
 
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
-  auto latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[2]); });
-  auto description =
-      py::convert_argument("description", [&] { return py::to_optional_text(args[3]); });
+  auto [latex, description] = latex_and_description(args, 2);
   BelongTo belong_to = to_belong_to(args[1]);
   return wrap(make_element(std::move(name), std::move(belong_to), std::move(latex),
                            std::move(description)));
@@ -56,9 +55,6 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
 
 const Element& record(const Expression& e) { return e.as<Element>(); }
 
-py::Ref name(const Expression& e) { return py::from_text(record(e).name); }
-py::Ref ndim_of(const Expression& e) { return py::from_count(record(e).ndim); }
-py::Ref description(const Expression& e) { return py::from_optional_text(record(e).description); }
 py::Ref belong_to(const Expression& e) {
   if (const Range* range = std::get_if<Range>(&record(e).belong_to)) {
     return py::new_object(class_type(ClassId::Range), *range);
@@ -66,8 +62,6 @@ py::Ref belong_to(const Expression& e) {
   return wrap(std::get<Expression>(record(e).belong_to));
 }
 
-py::Ref start(const Range& range) { return wrap(range.start); }
-py::Ref end(const Range& range) { return wrap(range.end); }
 py::Ref range_str(const Range& range) { return py::from_text(range_text(range, RenderMode::Str)); }
 py::Ref range_repr(const Range& range) {
   return py::from_text(range_text(range, RenderMode::Repr));
@@ -81,10 +75,10 @@ py::ClassDef define_element() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      py::getter<Expression, &name>("name"),
-      py::getter<Expression, &ndim_of>("ndim"),
+      field_getter<&Element::name>("name"),
+      field_getter<&Element::ndim>("ndim"),
       py::getter<Expression, &belong_to>("belong_to", "The set: a Range, or an array."),
-      py::getter<Expression, &description>("description"),
+      field_getter<&Element::description>("description"),
       shape_getter(),
   };
   def.methods = {len_at_method(), set_latex_method()};
@@ -96,8 +90,8 @@ py::ClassDef define_range() {
   py::ClassDef def = py::class_of<Range>("Range");
   def.doc = "The half-open interval [start, end) an Element ranges over.";
   def.getters = {
-      py::getter<Range, &start>("start"),
-      py::getter<Range, &end>("end"),
+      field_getter<&Range::start>("start"),
+      field_getter<&Range::end>("end"),
   };
   def.slots = {
       py::unary_slot<Range, &range_str>(Py_tp_str),

@@ -18,7 +18,7 @@ std::map<std::pair<PyTypeObject*, int64_t>, const char*>& member_texts() {
 py::Ref text_of(const EnumValue& member) { return py::check(PyUnicode_FromString(member.text)); }
 
 PyObject* int_of(PyObject* self) {
-  return PyLong_FromLongLong(py::value_of<EnumValue>(self).value);
+  return py::guard([&] { return py::check(PyLong_FromLongLong(py::value_of<EnumValue>(self).value)); });
 }
 
 // The hash of the equal integer, so that a member and its value are one dict key.
@@ -26,22 +26,26 @@ Py_hash_t hash_of(PyObject* self) {
   return py::guard_status([&] { return PyObject_Hash(py::check(int_of(self)).get()); });
 }
 
+// A member equals its own integer value and the members of its class with that value; anything
+// else is left to the other operand.
 PyObject* compare(PyObject* self, PyObject* other, int op) {
-  if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-  const int64_t value = py::value_of<EnumValue>(self).value;
-  int64_t other_value;
-  if (PyObject* index = PyNumber_Index(other)) {
-    int overflow = 0;
-    other_value = PyLong_AsLongLongAndOverflow(index, &overflow);
-    Py_DECREF(index);
-    if (overflow) Py_RETURN_NOTIMPLEMENTED;
-    if (other_value == -1 && PyErr_Occurred()) return nullptr;
-  } else {
-    PyErr_Clear();
-    if (Py_TYPE(other) != Py_TYPE(self)) Py_RETURN_NOTIMPLEMENTED;
-    other_value = py::value_of<EnumValue>(other).value;
-  }
-  return PyBool_FromLong((value == other_value) == (op == Py_EQ));
+  return py::guard([&]() -> py::Ref {
+    if (op != Py_EQ && op != Py_NE) return py::Ref::borrow(Py_NotImplemented);
+    int64_t other_value;
+    if (PyObject* index = PyNumber_Index(other)) {
+      py::Ref owned = py::Ref::steal(index);
+      int overflow = 0;
+      other_value = PyLong_AsLongLongAndOverflow(index, &overflow);
+      if (overflow) return py::Ref::borrow(Py_NotImplemented);
+      if (other_value == -1 && PyErr_Occurred()) throw py::ErrorAlreadySet{};
+    } else {
+      PyErr_Clear();
+      if (Py_TYPE(other) != Py_TYPE(self)) return py::Ref::borrow(Py_NotImplemented);
+      other_value = py::value_of<EnumValue>(other).value;
+    }
+    const bool equal = py::value_of<EnumValue>(self).value == other_value;
+    return py::Ref::borrow(equal == (op == Py_EQ) ? Py_True : Py_False);
+  });
 }
 
 }  // namespace

@@ -169,6 +169,14 @@ py::ClassDef expression_class(const char* name, Arithmetic arithmetic) {
   return def;
 }
 
+LatexAndDescription latex_and_description(const py::Args& args, size_t first) {
+  LatexAndDescription texts;
+  texts.latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[first]); });
+  texts.description =
+      py::convert_argument("description", [&] { return py::to_optional_text(args[first + 1]); });
+  return texts;
+}
+
 template <class T>
 PyMethodDef set_latex_method() {
   return py::method<&set_latex<T>, kSetLatex>(

@@ -16,6 +16,14 @@ py::ClassDef expression_class(const char* name, Arithmetic arithmetic = Arithmet
 template <class T = Expression>
 PyMethodDef set_latex_method();
 
+// The `latex` and `description` arguments of the constructors that take both, read from the
+// argument at `first` and the one after it.
+struct LatexAndDescription {
+  OptText latex;
+  OptText description;
+};
+LatexAndDescription latex_and_description(const py::Args& args, size_t first);
+
 // `terms` of the commutative operators (AddOp, MulOp, MinOp, MaxOp).
 PyGetSetDef terms_getter();
 

@@ -1,5 +1,6 @@
 #include "model/expression/operator/unary_op/unary_op.hpp"
 
+#include "lib/record_fields.hpp"
 #include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/module_functions.hpp"
@@ -35,12 +36,11 @@ const py::Signature kLn("ln", {{"operand"}});
 const py::Signature kMin("min", {py::var_positional("operands")});
 const py::Signature kMax("max", {py::var_positional("operands")});
 
-py::Ref operand(const Expression& e) { return wrap(e.as<UnaryOp>().operand); }
 
 py::ClassDef unary_class(const char* name, const char* doc) {
   py::ClassDef def = expression_class(name);
   def.doc = doc;
-  def.getters = {py::getter<Expression, &operand>("operand")};
+  def.getters = {field_getter<&UnaryOp::operand>("operand")};
   def.methods = {set_latex_method()};
   return def;
 }

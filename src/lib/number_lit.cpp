@@ -10,7 +10,7 @@ namespace {
 
 // Why one attempt at reading a number failed: "TypeError: must be real number, not str".
 std::string failure_of(bool (*attempt)(PyObject*), PyObject* object) {
-  if (attempt(object)) return "";  // not reached: number_from accepted what these accept
+  attempt(object);  // fails, or (a callback that changed its mind) leaves no error: "Error: "
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
   PyErr_NormalizeException(&type, &value, &traceback);

@@ -1,3 +1,4 @@
+#include "lib/expression_class.hpp"
 #include "lib/operand_members.hpp"
 
 #include "lib/expression_object.hpp"
@@ -19,9 +20,7 @@ const py::Signature kLenAt("len_at", {{"axis"},
 
 py::Ref len_at_of(PyObject* self, const py::Args& args) {
   uint64_t axis = py::convert_argument("axis", [&] { return py::to_count(args[0]); });
-  auto latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[1]); });
-  auto description =
-      py::convert_argument("description", [&] { return py::to_optional_text(args[2]); });
+  auto [latex, description] = latex_and_description(args, 1);
   return wrap(
       len_at(py::value_of<Expression>(self), axis, std::move(latex), std::move(description)));
 }

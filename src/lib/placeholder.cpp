@@ -1,3 +1,4 @@
+#include "lib/record_fields.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
@@ -17,17 +18,11 @@ const py::Signature kConstructor("Placeholder", {{"name"},
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
   uint64_t ndim = args[1] ? py::convert_argument("ndim", [&] { return py::to_count(args[1]); }) : 0;
-  auto latex = py::convert_argument("latex", [&] { return py::to_optional_text(args[2]); });
-  auto description =
-      py::convert_argument("description", [&] { return py::to_optional_text(args[3]); });
+  auto [latex, description] = latex_and_description(args, 2);
   return wrap(make_placeholder(std::move(name), ndim, std::move(latex), std::move(description)));
 }
 
-const Placeholder& record(const Expression& e) { return e.as<Placeholder>(); }
 
-py::Ref name(const Expression& e) { return py::from_text(record(e).name); }
-py::Ref ndim(const Expression& e) { return py::from_count(record(e).ndim); }
-py::Ref description(const Expression& e) { return py::from_optional_text(record(e).description); }
 
 }  // namespace
 
@@ -38,9 +33,9 @@ py::ClassDef define_placeholder() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      py::getter<Expression, &name>("name"),
-      py::getter<Expression, &ndim>("ndim"),
-      py::getter<Expression, &description>("description"),
+      field_getter<&Placeholder::name>("name"),
+      field_getter<&Placeholder::ndim>("ndim"),
+      field_getter<&Placeholder::description>("description"),
       shape_getter(),
   };
   def.methods = {len_at_method(), set_latex_method()};

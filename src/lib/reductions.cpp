@@ -1,5 +1,6 @@
 #include "model/expression/operator/reduction_op/reduction_op.hpp"
 
+#include "lib/record_fields.hpp"
 #include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/module_functions.hpp"
@@ -76,22 +77,15 @@ py::Ref reduction(const py::Args& args) {
 const py::Signature kSum("sum", {{"index"}, {"operand"}});
 const py::Signature kProd("prod", {{"index"}, {"operand"}});
 
-const ReductionOp& record(const Expression& e) { return e.as<ReductionOp>(); }
 
-py::Ref index(const Expression& e) { return wrap(record(e).index); }
-py::Ref condition(const Expression& e) {
-  if (!record(e).condition) return py::Ref::borrow(Py_None);
-  return wrap(record(e).condition);
-}
-py::Ref operand(const Expression& e) { return wrap(record(e).operand); }
 
 py::ClassDef reduction_class(const char* name, const char* doc) {
   py::ClassDef def = expression_class(name);
   def.doc = doc;
   def.getters = {
-      py::getter<Expression, &index>("index"),
-      py::getter<Expression, &condition>("condition"),
-      py::getter<Expression, &operand>("operand"),
+      field_getter<&ReductionOp::index>("index"),
+      field_getter<&ReductionOp::condition>("condition"),
+      field_getter<&ReductionOp::operand>("operand"),
   };
   def.methods = {set_latex_method()};
   return def;

@@ -1,5 +1,6 @@
 #include "model/expression/operand/subscript.hpp"
 
+#include "lib/record_fields.hpp"
 #include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
@@ -133,8 +134,6 @@ PyObject* subscript_decision_var(PyObject* self, PyObject* index) {
 
 const Subscript& record(const Expression& e) { return e.as<Subscript>(); }
 
-py::Ref variable(const Expression& e) { return wrap(record(e).variable); }
-py::Ref ndim_of(const Expression& e) { return py::from_count(record(e).ndim); }
 py::Ref subscripts(const Expression& e) {
   const ExpressionList& items = record(e).subscripts;
   return py::list_of(items.size(), [&](size_t i) { return wrap(items[i]); });
@@ -175,9 +174,9 @@ py::ClassDef define_subscript() {
       "A subscripted Placeholder, Element or decision variable; an array while subscripts "
       "remain to be given.";
   def.getters = {
-      py::getter<Expression, &variable>("variable"),
+      field_getter<&Subscript::variable>("variable"),
       py::getter<Expression, &subscripts>("subscripts"),
-      py::getter<Expression, &ndim_of>("ndim"),
+      field_getter<&Subscript::ndim>("ndim"),
       py::getter<Expression, &shape>("shape"),
   };
   def.methods = {len_at_method()};

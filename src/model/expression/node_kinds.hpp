@@ -37,6 +37,12 @@ namespace vn {
 enum class NodeKind : uint8_t { VN_FOR_EACH_NODE_KIND(VN_ENUMERATOR) };
 #undef VN_ENUMERATOR
 
+constexpr bool is_condition_kind(NodeKind kind) {
+#define VN_IS(Kind) kind == NodeKind::Kind ||
+  return VN_FOR_EACH_CONDITION_KIND(VN_IS) false;
+#undef VN_IS
+}
+
 #define VN_DECLARE(Kind) struct Kind;
 VN_FOR_EACH_NODE_KIND(VN_DECLARE)
 #undef VN_DECLARE
