@@ -1,8 +1,8 @@
-#include "lib/record_fields.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
 
 namespace vn::bind {
 
@@ -13,7 +13,6 @@ py::Ref terms(const Expression& e) {
   auto term = terms.begin();
   return py::list_of(terms.size(), [&](size_t) { return wrap(*term++); });
 }
-
 
 py::ClassDef operator_class(const char* name, const char* doc, std::vector<PyGetSetDef> getters) {
   py::ClassDef def = expression_class(name);

@@ -1,10 +1,10 @@
 #include "model/expression/operand/array_length.hpp"
 
-#include "lib/record_fields.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
 
 namespace vn::bind {
 
@@ -33,8 +33,6 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto [latex, description] = latex_and_description(args, 2);
   return wrap(make_array_length(std::move(array), axis, std::move(latex), std::move(description)));
 }
-
-
 
 }  // namespace
 

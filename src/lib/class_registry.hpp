@@ -10,53 +10,53 @@
 // generated from this list. A class is listed with the name of its definition function
 // (`define_<definition>`, in the file that binds it), or as pending while it is not built yet:
 // a pending class keeps its place in the order but is not registered.
-#define VN_FOR_EACH_CLASS(DEFINED, PENDING)       \
-  DEFINED(DataType, data_type)                    \
-  DEFINED(NumberLit, number_lit)                  \
-  DEFINED(Placeholder, placeholder)               \
-  DEFINED(Range, range)                           \
-  DEFINED(Element, element)                       \
-  DEFINED(Subscript, subscript)                   \
-  DEFINED(ArrayLength, array_length)              \
-  DEFINED(DummyIndexedVar, dummy_indexed_var)     \
-  DEFINED(BinaryVar, binary_var)                  \
-  DEFINED(IntegerVar, integer_var)                \
-  DEFINED(ContinuousVar, continuous_var)          \
-  DEFINED(SemiIntegerVar, semi_integer_var)       \
-  DEFINED(SemiContinuousVar, semi_continuous_var) \
-  DEFINED(AbsOp, abs_op)                          \
-  DEFINED(CeilOp, ceil_op)                        \
-  DEFINED(FloorOp, floor_op)                      \
-  DEFINED(Log2Op, log2_op)                        \
-  DEFINED(Log10Op, log10_op)                      \
-  DEFINED(LnOp, ln_op)                            \
-  DEFINED(AddOp, add_op)                          \
-  DEFINED(MulOp, mul_op)                          \
-  DEFINED(ModOp, mod_op)                          \
-  DEFINED(MinOp, min_op)                          \
-  DEFINED(MaxOp, max_op)                          \
-  DEFINED(PowOp, pow_op)                          \
-  DEFINED(SumOp, sum_op)                          \
-  DEFINED(ProdOp, prod_op)                        \
-  DEFINED(AndOp, and_op)                          \
-  DEFINED(OrOp, or_op)                            \
-  DEFINED(XorOp, xor_op)                          \
-  DEFINED(EqualOp, equal_op)                      \
-  DEFINED(NotEqualOp, not_equal_op)               \
-  DEFINED(LessThanOp, less_than_op)               \
-  DEFINED(LessThanEqualOp, less_than_equal_op)    \
-  DEFINED(GreaterThanOp, greater_than_op)         \
+#define VN_FOR_EACH_CLASS(DEFINED, PENDING)          \
+  DEFINED(DataType, data_type)                       \
+  DEFINED(NumberLit, number_lit)                     \
+  DEFINED(Placeholder, placeholder)                  \
+  DEFINED(Range, range)                              \
+  DEFINED(Element, element)                          \
+  DEFINED(Subscript, subscript)                      \
+  DEFINED(ArrayLength, array_length)                 \
+  DEFINED(DummyIndexedVar, dummy_indexed_var)        \
+  DEFINED(BinaryVar, binary_var)                     \
+  DEFINED(IntegerVar, integer_var)                   \
+  DEFINED(ContinuousVar, continuous_var)             \
+  DEFINED(SemiIntegerVar, semi_integer_var)          \
+  DEFINED(SemiContinuousVar, semi_continuous_var)    \
+  DEFINED(AbsOp, abs_op)                             \
+  DEFINED(CeilOp, ceil_op)                           \
+  DEFINED(FloorOp, floor_op)                         \
+  DEFINED(Log2Op, log2_op)                           \
+  DEFINED(Log10Op, log10_op)                         \
+  DEFINED(LnOp, ln_op)                               \
+  DEFINED(AddOp, add_op)                             \
+  DEFINED(MulOp, mul_op)                             \
+  DEFINED(ModOp, mod_op)                             \
+  DEFINED(MinOp, min_op)                             \
+  DEFINED(MaxOp, max_op)                             \
+  DEFINED(PowOp, pow_op)                             \
+  DEFINED(SumOp, sum_op)                             \
+  DEFINED(ProdOp, prod_op)                           \
+  DEFINED(AndOp, and_op)                             \
+  DEFINED(OrOp, or_op)                               \
+  DEFINED(XorOp, xor_op)                             \
+  DEFINED(EqualOp, equal_op)                         \
+  DEFINED(NotEqualOp, not_equal_op)                  \
+  DEFINED(LessThanOp, less_than_op)                  \
+  DEFINED(LessThanEqualOp, less_than_equal_op)       \
+  DEFINED(GreaterThanOp, greater_than_op)            \
   DEFINED(GreaterThanEqualOp, greater_than_equal_op) \
-  PENDING(Problem)                                \
-  PENDING(ProblemSense)                           \
-  PENDING(Constraint)                             \
-  PENDING(ConstraintSense)                        \
-  PENDING(CustomPenaltyTerm)                      \
-  DEFINED(Evaluation, evaluation)                 \
-  DEFINED(Record, record)                         \
-  DEFINED(SolvingTime, solving_time)              \
-  DEFINED(SystemTime, system_time)                \
-  DEFINED(MeasuringTime, measuring_time)          \
+  PENDING(Problem)                                   \
+  PENDING(ProblemSense)                              \
+  PENDING(Constraint)                                \
+  PENDING(ConstraintSense)                           \
+  PENDING(CustomPenaltyTerm)                         \
+  DEFINED(Evaluation, evaluation)                    \
+  DEFINED(Record, record)                            \
+  DEFINED(SolvingTime, solving_time)                 \
+  DEFINED(SystemTime, system_time)                   \
+  DEFINED(MeasuringTime, measuring_time)             \
   DEFINED(SampleSet, sample_set)
 
 namespace vn::bind {

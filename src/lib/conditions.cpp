@@ -1,9 +1,9 @@
-#include "lib/record_fields.hpp"
-#include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
+#include "lib/conversion.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
 #include "model/expression/operator/logical_op/logical_op.hpp"
 #include "print/renderer.hpp"
 
@@ -49,7 +49,8 @@ py::ClassDef condition_class(const char* name, const char* doc, std::vector<PyGe
 
 py::ClassDef comparison_class(const char* name, const char* doc) {
   return condition_class(
-      name, doc, {field_getter<&ComparisonOp::left>("left"), field_getter<&ComparisonOp::right>("right")});
+      name, doc,
+      {field_getter<&ComparisonOp::left>("left"), field_getter<&ComparisonOp::right>("right")});
 }
 
 py::ClassDef logical_class(const char* name, const char* doc) {

@@ -63,7 +63,8 @@ Expression to_expression(PyObject* object) {
   if (std::optional<Expression> e = try_expression(object)) return *e;
   if (is_instance(object, ClassId::DummyIndexedVar)) {
     const DecisionVar& v = py::value_of<DummyIndexedVar>(object).variable.as<DecisionVar>();
-    modeling_error(std::string("dummy indexed ") + row_of(v.kind).class_name + " with name '" + v.name +
+    modeling_error(std::string("dummy indexed ") + row_of(v.kind).class_name + " with name '" +
+                   v.name +
                    "' must be called the `sum` or `prod` method to be converted into an "
                    "expression.");
   }

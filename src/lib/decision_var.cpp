@@ -1,12 +1,12 @@
 #include "model/expression/operand/decision_var.hpp"
 
-#include "lib/record_fields.hpp"
-#include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
+#include "lib/conversion.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"
 #include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
 #include "model/error.hpp"
 
 namespace vn::bind {

@@ -18,7 +18,8 @@ std::map<std::pair<PyTypeObject*, int64_t>, const char*>& member_texts() {
 py::Ref text_of(const EnumValue& member) { return py::check(PyUnicode_FromString(member.text)); }
 
 PyObject* int_of(PyObject* self) {
-  return py::guard([&] { return py::check(PyLong_FromLongLong(py::value_of<EnumValue>(self).value)); });
+  return py::guard(
+      [&] { return py::check(PyLong_FromLongLong(py::value_of<EnumValue>(self).value)); });
 }
 
 // The hash of the equal integer, so that a member and its value are one dict key.

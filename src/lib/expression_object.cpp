@@ -22,7 +22,8 @@ constexpr ClassId kRecordClass = class_named(kRecordNames[static_cast<size_t>(Re
 template <class SubKind>
 constexpr auto kSubKindClasses = [] {
   std::array<ClassId, kRowsOf<SubKind>.size()> classes{};
-  for (size_t i = 0; i < classes.size(); ++i) classes[i] = class_named(kRowsOf<SubKind>[i].class_name);
+  for (size_t i = 0; i < classes.size(); ++i)
+    classes[i] = class_named(kRowsOf<SubKind>[i].class_name);
   return classes;
 }();
 

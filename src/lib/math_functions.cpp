@@ -1,11 +1,11 @@
 #include "model/expression/operator/unary_op/unary_op.hpp"
 
-#include "lib/record_fields.hpp"
-#include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
-#include "lib/module_functions.hpp"
+#include "lib/conversion.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/module_functions.hpp"
+#include "lib/record_fields.hpp"
 
 namespace vn::bind {
 
@@ -35,7 +35,6 @@ const py::Signature kLog10("log10", {{"operand"}});
 const py::Signature kLn("ln", {{"operand"}});
 const py::Signature kMin("min", {py::var_positional("operands")});
 const py::Signature kMax("max", {py::var_positional("operands")});
-
 
 py::ClassDef unary_class(const char* name, const char* doc) {
   py::ClassDef def = expression_class(name);

@@ -1,5 +1,5 @@
-#include "lib/expression_class.hpp"
 #include "lib/operand_members.hpp"
+#include "lib/expression_class.hpp"
 
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"

@@ -1,10 +1,10 @@
-#include "lib/record_fields.hpp"
+#include "model/expression/operand/placeholder.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"
 #include "lib/py/convert.hpp"
-#include "model/expression/operand/placeholder.hpp"
+#include "lib/record_fields.hpp"
 
 namespace vn::bind {
 
@@ -21,8 +21,6 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto [latex, description] = latex_and_description(args, 2);
   return wrap(make_placeholder(std::move(name), ndim, std::move(latex), std::move(description)));
 }
-
-
 
 }  // namespace
 

@@ -18,9 +18,7 @@ inline py::Ref field_value(uint64_t count) { return py::from_count(count); }
 inline py::Ref field_value(const OptText& text) { return py::from_optional_text(text); }
 inline py::Ref field_value(const Expression& e) { return wrap(e); }
 // A reduction without a condition reads None.
-inline py::Ref field_value(const Condition& c) {
-  return c ? wrap(c) : py::Ref::borrow(Py_None);
-}
+inline py::Ref field_value(const Condition& c) { return c ? wrap(c) : py::Ref::borrow(Py_None); }
 
 namespace fields_detail {
 

@@ -1,12 +1,12 @@
 #include "model/expression/operator/reduction_op/reduction_op.hpp"
 
-#include "lib/record_fields.hpp"
-#include "lib/conversion.hpp"
 #include "lib/class_registry.hpp"
-#include "lib/module_functions.hpp"
+#include "lib/conversion.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/module_functions.hpp"
 #include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
 
 namespace vn::bind {
 
@@ -76,8 +76,6 @@ py::Ref reduction(const py::Args& args) {
 
 const py::Signature kSum("sum", {{"index"}, {"operand"}});
 const py::Signature kProd("prod", {{"index"}, {"operand"}});
-
-
 
 py::ClassDef reduction_class(const char* name, const char* doc) {
   py::ClassDef def = expression_class(name);

@@ -12,7 +12,7 @@ namespace {
 
 // What one text form writes where the forms differ, so that no writer asks which form it is in.
 struct Form {
-  const char* Token::*token;  // which of a sub-kind row's tokens this form writes
+  const char* Token::* token;  // which of a sub-kind row's tokens this form writes
   // Operands written as the constructor calls that rebuild them ("Placeholder(name='n', ndim=0)",
   // a reduction's index as its Element), and sums with their structure kept: only a -1
   // coefficient folds into " - ". Otherwise operands are written by name, a reduction reads
@@ -95,7 +95,9 @@ class Renderer {
   // Puts a key on the context for as long as it lives.
   class Context {
    public:
-    Context(Renderer& renderer, RenderKey key) : stack_(renderer.context_) { stack_.push_back(key); }
+    Context(Renderer& renderer, RenderKey key) : stack_(renderer.context_) {
+      stack_.push_back(key);
+    }
     ~Context() { stack_.pop_back(); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;

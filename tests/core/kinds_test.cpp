@@ -81,9 +81,9 @@ std::set<Key> every_key() {
   VN_FOR_EACH_EXPRESSION_KIND(VN_KEY)
   VN_FOR_EACH_CONDITION_KIND(VN_KEY)
 #undef VN_KEY
-  for (NodeKind kind : {NodeKind::DecisionVar, NodeKind::UnaryOp, NodeKind::BinaryOp,
-                        NodeKind::CommutativeOp, NodeKind::ReductionOp, NodeKind::ComparisonOp,
-                        NodeKind::LogicalOp}) {
+  for (NodeKind kind :
+       {NodeKind::DecisionVar, NodeKind::UnaryOp, NodeKind::BinaryOp, NodeKind::CommutativeOp,
+        NodeKind::ReductionOp, NodeKind::ComparisonOp, NodeKind::LogicalOp}) {
     keys.erase({kind, 0});
   }
   add_rows(NodeKind::DecisionVar, kDecisionVarRows);
@@ -147,7 +147,8 @@ VN_TEST(walker_reaches_children_in_order) {
   const Expression m = make_placeholder("m", 0, {}, {});
   const Expression i = make_element("i", make_range(m, n), {}, {});
   const Expression a = make_placeholder("a", 1, {}, {});
-  const Condition c = make_comparison(ComparisonKind::LessThan, i, make_placeholder("c", 0, {}, {}));
+  const Condition c =
+      make_comparison(ComparisonKind::LessThan, i, make_placeholder("c", 0, {}, {}));
   const Expression r = make_reduction(ReductionKind::Sum, {{i, c}}, make_subscript(a, {i}));
   Names names;
   names.walk(r);

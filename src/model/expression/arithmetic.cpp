@@ -49,27 +49,28 @@ constexpr uint8_t kUnknown = 0, kNo = 1, kYes = 2;
 // one there.
 template <class F>
 uint8_t searched_children(const Node& node, F&& f) {
-  return visit_expression_node(node, Overloaded{
-                      [](const NumberLit&) { return kNo; },
-                      [](const Placeholder&) { return kNo; },
-                      [](const Element&) { return kNo; },
-                      [](const DecisionVar&) { return kYes; },
-                      [](const Subscript& s) { return s.variable.is<DecisionVar>() ? kYes : kNo; },
-                      [](const ArrayLength&) { return kNo; },
-                      [](const UnaryOp&) { return kNo; },
-                      [&](const BinaryOp& op) {
-                        for_each_child(op, f);
-                        return kUnknown;
-                      },
-                      [&](const CommutativeOp& op) {
-                        for_each_child(op, f);
-                        return kUnknown;
-                      },
-                      [&](const ReductionOp& op) {
-                        f(op.operand);
-                        return kUnknown;
-                      },
-                  });
+  return visit_expression_node(
+      node, Overloaded{
+                [](const NumberLit&) { return kNo; },
+                [](const Placeholder&) { return kNo; },
+                [](const Element&) { return kNo; },
+                [](const DecisionVar&) { return kYes; },
+                [](const Subscript& s) { return s.variable.is<DecisionVar>() ? kYes : kNo; },
+                [](const ArrayLength&) { return kNo; },
+                [](const UnaryOp&) { return kNo; },
+                [&](const BinaryOp& op) {
+                  for_each_child(op, f);
+                  return kUnknown;
+                },
+                [&](const CommutativeOp& op) {
+                  for_each_child(op, f);
+                  return kUnknown;
+                },
+                [&](const ReductionOp& op) {
+                  f(op.operand);
+                  return kUnknown;
+                },
+            });
 }
 
 // The answer of a node that needs no walk: kept from an earlier question, or decided by the

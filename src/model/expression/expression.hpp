@@ -228,7 +228,9 @@ class TermList {
   TermList() = default;
   explicit TermList(std::vector<Expression> items);
   explicit TermList(Expression first)
-      : slots_{std::move(first), Expression()}, size_(1), number_literals_(slots_[0].is<NumberLit>()) {}
+      : slots_{std::move(first), Expression()},
+        size_(1),
+        number_literals_(slots_[0].is<NumberLit>()) {}
   TermList(Expression first, Expression second)
       : slots_{std::move(first), std::move(second)},
         size_(2),

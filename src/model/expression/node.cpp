@@ -31,9 +31,9 @@ namespace {
 
 void delete_by_kind(const Node* node) {
   switch (node->node_kind()) {
-#define VN_DELETE(Kind)                        \
-  case NodeKind::Kind:                         \
-    delete static_cast<const Kind*>(node);     \
+#define VN_DELETE(Kind)                    \
+  case NodeKind::Kind:                     \
+    delete static_cast<const Kind*>(node); \
     return;
     VN_FOR_EACH_NODE_KIND(VN_DELETE)
 #undef VN_DELETE

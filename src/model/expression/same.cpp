@@ -83,7 +83,8 @@ bool same_records(const LogicalOp& x, const LogicalOp& y) {
 template <class Handle>
 bool same_nodes(const Handle& a, const Handle& b) {
   DepthGuard guard;
-  return visit(a, [&]<class Record>(const Record& x) { return same_records(x, b.template as<Record>()); });
+  return visit(
+      a, [&]<class Record>(const Record& x) { return same_records(x, b.template as<Record>()); });
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 template <class F>
 decltype(auto) visit_expression_node(const Node& node, F&& f) {
   switch (node.node_kind()) {
-#define VN_CASE(Kind) \
+#define VN_CASE(Kind)  \
   case NodeKind::Kind: \
     return f(static_cast<const Kind&>(node));
     VN_FOR_EACH_EXPRESSION_KIND(VN_CASE)
@@ -30,7 +30,7 @@ decltype(auto) visit_expression_node(const Node& node, F&& f) {
     VN_FOR_EACH_CONDITION_KIND(VN_NOT_AN_EXPRESSION)
     VN_NOT_AN_EXPRESSION(TermBuffer)
 #undef VN_NOT_AN_EXPRESSION
-      break;
+    break;
   }
   __builtin_unreachable();  // only expression nodes are given
 }
@@ -43,7 +43,7 @@ decltype(auto) visit(const Expression& e, F&& f) {
 template <class F>
 decltype(auto) visit(const Condition& c, F&& f) {
   switch (c.kind()) {
-#define VN_CASE(Kind) \
+#define VN_CASE(Kind)  \
   case NodeKind::Kind: \
     return f(c.as<Kind>());
     VN_FOR_EACH_CONDITION_KIND(VN_CASE)
@@ -52,7 +52,7 @@ decltype(auto) visit(const Condition& c, F&& f) {
     VN_FOR_EACH_EXPRESSION_KIND(VN_NOT_A_CONDITION)
     VN_NOT_A_CONDITION(TermBuffer)
 #undef VN_NOT_A_CONDITION
-      break;
+    break;
   }
   __builtin_unreachable();  // a Condition holds a condition kind by construction
 }

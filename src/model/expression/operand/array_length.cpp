@@ -8,7 +8,8 @@ namespace vn {
 
 std::string array_target_problem(const Expression& array) {
   const auto scalar = [&](const char* what) -> std::string {
-    if (ndim(array) == 0) return std::string("the ") + what + " " + array_name(array) + " is a scalar";
+    if (ndim(array) == 0)
+      return std::string("the ") + what + " " + array_name(array) + " is a scalar";
     return {};
   };
   return visit(array, Overloaded{

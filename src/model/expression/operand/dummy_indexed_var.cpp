@@ -42,8 +42,8 @@ DummyIndexedVar make_dummy_indexed_var(const Expression& variable,
                      "`. However, the slice with a step is not supported.");
     }
     Expression start = slice->start ? *slice->start : number_lit(Number(int64_t{0}));
-    Expression dummy = make_dummy_element(var, k, std::move(start),
-                                          slice->stop ? *slice->stop : var.shape[k]);
+    Expression dummy =
+        make_dummy_element(var, k, std::move(start), slice->stop ? *slice->stop : var.shape[k]);
     result.dummy_indices.push_back(dummy);
     result.subscripts.push_back(dummy);
   }

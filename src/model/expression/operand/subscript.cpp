@@ -31,14 +31,13 @@ std::string operand_text(const Expression& operand) {
   const auto named = [](const char* class_name, const std::string& name) {
     return std::string(class_name) + " { name: " + name + " }";
   };
-  return visit(operand, Overloaded{
-                            [&](const Placeholder& p) { return named("Placeholder", p.name); },
-                            [&](const Element& e) { return named("Element", e.name); },
-                            [&](const DecisionVar& v) {
-                              return named(row_of(v.kind).class_name, v.name);
-                            },
-                            [&](const auto&) { return subscript_text(operand); },
-                        });
+  return visit(operand,
+               Overloaded{
+                   [&](const Placeholder& p) { return named("Placeholder", p.name); },
+                   [&](const Element& e) { return named("Element", e.name); },
+                   [&](const DecisionVar& v) { return named(row_of(v.kind).class_name, v.name); },
+                   [&](const auto&) { return subscript_text(operand); },
+               });
 }
 
 void raise_not_subscriptable(const Expression& scalar) {

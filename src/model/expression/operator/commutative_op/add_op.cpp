@@ -48,8 +48,8 @@ Expression new_sum(const Expression& first, const Expression& second) {
   const bool first_number = first.is<NumberLit>(), second_number = second.is<NumberLit>();
   if (first_number && second_number) return new_sum(std::vector<Expression>{first, second});
   if (!first_number && !second_number) {
-    return inherit_decision_variable_answer(plain_sum(TermList(first, second), Expression()), *first.node(),
-                                 *second.node());
+    return inherit_decision_variable_answer(plain_sum(TermList(first, second), Expression()),
+                                            *first.node(), *second.node());
   }
   // With one number the total is that number, so its own node serves as the last term.
   const Expression& number = first_number ? first : second;
@@ -77,8 +77,8 @@ Expression sum_with_term(const CommutativeOp& sum, const Expression& term) {
     const Number total = sum.constant ? literal_value(sum.constant) + n->value : n->value;
     return plain_sum(sum.body, number_lit(total));
   }
-  return inherit_decision_variable_answer(
-plain_sum(sum.body.appended(term), sum.constant), sum, *term.node());
+  return inherit_decision_variable_answer(plain_sum(sum.body.appended(term), sum.constant), sum,
+                                          *term.node());
 }
 
 Expression merged_sums(const CommutativeOp& lhs, const CommutativeOp& rhs) {

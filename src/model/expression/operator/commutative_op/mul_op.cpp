@@ -29,7 +29,7 @@ Expression new_product(const Expression& first, const Expression& second) {
   if (first_number && second_number) return new_product(std::vector<Expression>{first, second});
   if (!first_number && !second_number) {
     return inherit_decision_variable_answer(product_of(TermList(first, second), Expression()),
-                                 *first.node(), *second.node());
+                                            *first.node(), *second.node());
   }
   // With one number the product of the numbers is that number, so its own node serves as the
   // coefficient.
@@ -46,8 +46,8 @@ Expression product_times_number(const CommutativeOp& product, Number n) {
 }
 
 Expression product_with_term(const CommutativeOp& product, const Expression& term) {
-  return inherit_decision_variable_answer(product_of(product.body.appended(term), product.constant), product,
-                               *term.node());
+  return inherit_decision_variable_answer(product_of(product.body.appended(term), product.constant),
+                                          product, *term.node());
 }
 
 Expression merged_products(const CommutativeOp& lhs, const CommutativeOp& rhs) {
