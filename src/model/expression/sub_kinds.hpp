@@ -36,7 +36,6 @@ struct Token {
 struct DecisionVarRow {
   DecisionVarKind kind;
   const char* class_name;
-  const char* word;        // in names and messages: "Binary", "SemiInteger", ...
   const char* lower_noun;  // how the bound messages name the variable
   const char* upper_noun;
   int32_t code;
@@ -50,12 +49,18 @@ struct UnaryRow {
   int32_t code;
 };
 
-struct BinaryRow {
-  BinaryKind kind;
+// The families written as operands with a separator between them.
+template <class SubKind>
+struct SeparatorRow {
+  SubKind kind;
   const char* class_name;
   Token separator;
   int32_t code;
 };
+
+using BinaryRow = SeparatorRow<BinaryKind>;
+using ComparisonRow = SeparatorRow<ComparisonKind>;
+using LogicalRow = SeparatorRow<LogicalKind>;
 
 struct CommutativeRow {
   CommutativeKind kind;
@@ -73,30 +78,16 @@ struct ReductionRow {
   int32_t code;
 };
 
-struct ComparisonRow {
-  ComparisonKind kind;
-  const char* class_name;
-  Token separator;
-  int32_t code;
-};
-
-struct LogicalRow {
-  LogicalKind kind;
-  const char* class_name;
-  Token separator;
-  int32_t code;
-};
-
 inline constexpr std::array kDecisionVarRows = {
-    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "Binary", "", "", 1},
-    DecisionVarRow{DecisionVarKind::Integer, "IntegerVar", "Integer", "an integer variable",
+    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "", "", 1},
+    DecisionVarRow{DecisionVarKind::Integer, "IntegerVar", "an integer variable",
                    "an integer variable", 2},
-    DecisionVarRow{DecisionVarKind::Continuous, "ContinuousVar", "Continuous",
-                   "a continuous variable", "a continuous variable", 3},
+    DecisionVarRow{DecisionVarKind::Continuous, "ContinuousVar", "a continuous variable",
+                   "a continuous variable", 3},
     // The upper-bound noun of semi-integer variables differs from its lower-bound noun.
-    DecisionVarRow{DecisionVarKind::SemiInteger, "SemiIntegerVar", "SemiInteger",
-                   "a semi-integer variable", "a semi-integer integer variable", 4},
-    DecisionVarRow{DecisionVarKind::SemiContinuous, "SemiContinuousVar", "SemiContinuous",
+    DecisionVarRow{DecisionVarKind::SemiInteger, "SemiIntegerVar", "a semi-integer variable",
+                   "a semi-integer integer variable", 4},
+    DecisionVarRow{DecisionVarKind::SemiContinuous, "SemiContinuousVar",
                    "a semi-continuous variable", "a semi-continuous variable", 5},
 };
 
