@@ -58,8 +58,15 @@ def test_logical_operands_must_be_conditions(build):
         build()
 
 
-def test_no_truth_value_and_no_hash():
-    assert bool(x == y) is True and bool(x != x) is True
+@pytest.mark.parametrize("use", [lambda: bool(x == y), lambda: 0 <= x <= y,
+                                 lambda: not ((x == 1) & (y == 1)), lambda: x == 1 and y == 1])
+def test_a_condition_has_no_truth_value(use):
+    # Python would otherwise keep only the last part of `0 <= x <= y`, without a word.
+    with pytest.raises(TypeError, match="write two constraints, `0 <= x` and `x <= u`"):
+        use()
+
+
+def test_no_hash():
     for obj in (p, x, x + 1, vn.abs(p)):
         with pytest.raises(TypeError, match="unhashable"):
             hash(obj)

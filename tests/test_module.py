@@ -17,6 +17,7 @@ REGISTERED = [
     "AddOp", "MulOp", "ModOp", "MinOp", "MaxOp", "PowOp", "SumOp", "ProdOp",
     "AndOp", "OrOp", "XorOp", "EqualOp", "NotEqualOp", "LessThanOp", "LessThanEqualOp",
     "GreaterThanOp", "GreaterThanEqualOp",
+    "Problem", "ProblemSense", "Constraint", "ConstraintSense", "CustomPenaltyTerm",
     "Evaluation", "Record", "SolvingTime", "SystemTime", "MeasuringTime", "SampleSet",
 ]
 FUNCTIONS = {"abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod",

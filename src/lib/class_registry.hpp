@@ -47,11 +47,11 @@
   DEFINED(LessThanEqualOp, less_than_equal_op)       \
   DEFINED(GreaterThanOp, greater_than_op)            \
   DEFINED(GreaterThanEqualOp, greater_than_equal_op) \
-  PENDING(Problem)                                   \
-  PENDING(ProblemSense)                              \
-  PENDING(Constraint)                                \
-  PENDING(ConstraintSense)                           \
-  PENDING(CustomPenaltyTerm)                         \
+  DEFINED(Problem, problem)                          \
+  DEFINED(ProblemSense, problem_sense)               \
+  DEFINED(Constraint, constraint)                    \
+  DEFINED(ConstraintSense, constraint_sense)         \
+  DEFINED(CustomPenaltyTerm, custom_penalty_term)    \
   DEFINED(Evaluation, evaluation)                    \
   DEFINED(Record, record)                            \
   DEFINED(SolvingTime, solving_time)                 \

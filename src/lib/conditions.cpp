@@ -21,6 +21,17 @@ PyObject* logical_operator(PyObject* a, PyObject* b) {
   });
 }
 
+// A condition has no truth value: Python would take one silently where a user writes the
+// chained `0 <= x <= u` (keeping only `x <= u`), `if x == y:` or `c in [d]`.
+int no_truth_value(PyObject*) {
+  return py::guard_status([]() -> int {
+    py::raise(PyExc_TypeError,
+              "a condition has no truth value: a chained comparison such as `0 <= x <= u` would "
+              "keep only its last part, so write two constraints, `0 <= x` and `x <= u`; combine "
+              "conditions with &, | and ^");
+  });
+}
+
 py::Ref text(const Condition& c) { return py::from_text(render_root(c, RenderMode::Str)); }
 py::Ref representation(const Condition& c) {
   return py::from_text(render_root(c, RenderMode::Repr));
@@ -43,6 +54,7 @@ py::ClassDef condition_class(const char* name, const char* doc, std::vector<PyGe
       {Py_nb_and, reinterpret_cast<void*>(&logical_operator<LogicalKind::And>)},
       {Py_nb_or, reinterpret_cast<void*>(&logical_operator<LogicalKind::Or>)},
       {Py_nb_xor, reinterpret_cast<void*>(&logical_operator<LogicalKind::Xor>)},
+      {Py_nb_bool, reinterpret_cast<void*>(&no_truth_value)},
   };
   return def;
 }

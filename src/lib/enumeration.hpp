@@ -18,17 +18,22 @@ struct EnumMember {
   int64_t value;
 };
 
+// Whether members hash like their integer values (so that a member and its value are one dict
+// key), or are unhashable.
+enum class MemberHash { AsInteger, None };
+
 // Implementation details shared by every enumeration.
 namespace enumeration_detail {
-py::ClassDef base(const char* name);
+py::ClassDef base(const char* name, MemberHash hash);
 void add_members(PyTypeObject* type, const EnumMember* members, size_t n);
 }  // namespace enumeration_detail
 
 // The table of an enumeration class whose members are class attributes. Members compare equal
-// to their integer values and to themselves; they are hashable and convert with int().
+// to their integer values and to the members of their class with that value, and convert with
+// int().
 template <const auto& Members>
-py::ClassDef enumeration(const char* name) {
-  py::ClassDef def = enumeration_detail::base(name);
+py::ClassDef enumeration(const char* name, MemberHash hash = MemberHash::AsInteger) {
+  py::ClassDef def = enumeration_detail::base(name, hash);
   def.finish = [](PyTypeObject* type) {
     enumeration_detail::add_members(type, Members, std::size(Members));
   };

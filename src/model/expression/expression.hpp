@@ -386,6 +386,13 @@ Condition make_condition(Args&&... args) {
   return Condition(make_node<T>(std::forward<Args>(args)...));
 }
 
+// A new handle to a record that a pass met by its reference: records are only ever built
+// behind handles, so this adds a count to a node that is alive.
+template <class Record>
+Expression expression_of(const Record& record) {
+  return Expression(Ref<Record>(&record));
+}
+
 // A number literal. Small integers (indices, coefficients, the -1 of negation) share one node
 // each, since literals are immutable like every node.
 Expression number_lit(Number v);

@@ -1,110 +1,121 @@
 #include "model/expression/same.hpp"
 
+#include <cmath>
+
 #include "model/expression/visit.hpp"
 
 namespace vn {
 
 namespace {
 
-bool same_lists(std::span<const Expression> a, std::span<const Expression> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!is_same(a[i], b[i])) return false;
+// One comparison of two trees, field by field: every field but `latex` and `description`.
+// `nan_is_nan` decides whether two NaN literals are the same.
+class Comparison {
+ public:
+  explicit Comparison(bool nan_is_nan) : nan_is_nan_(nan_is_nan) {}
+
+  bool operator()(const Expression& a, const Expression& b) const {
+    if (a.kind() != b.kind()) return false;
+    // A shared subtree is the same as itself, which keeps comparisons of rebuilt trees cheap;
+    // a bare NaN literal may still differ from itself.
+    if (a.node() == b.node() && (nan_is_nan_ || a.kind() != NodeKind::NumberLit)) return true;
+    return nodes(a, b);
   }
-  return true;
-}
 
-bool same_terms(const CommutativeOp& a, const CommutativeOp& b) {
-  if (a.terms().size() != b.terms().size()) return false;
-  auto other = b.terms().begin();
-  for (const Expression& term : a.terms()) {
-    if (!is_same(term, *other++)) return false;
+  bool operator()(const Condition& a, const Condition& b) const {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != b.kind()) return false;
+    return nodes(a, b);
   }
-  return true;
-}
 
-bool same_sets(const BelongTo& a, const BelongTo& b) {
-  if (a.index() != b.index()) return false;
-  if (const Range* range = std::get_if<Range>(&a)) return is_same(*range, std::get<Range>(b));
-  return is_same(std::get<Expression>(a), std::get<Expression>(b));
-}
-
-bool same_optional_conditions(const Condition& a, const Condition& b) {
-  if (!a || !b) return !a && !b;
-  return is_same(a, b);
-}
-
-// One comparison per record: every field but `latex` and `description`.
-bool same_records(const NumberLit& x, const NumberLit& y) {
-  return numerically_equal(x.value, y.value);
-}
-bool same_records(const Placeholder& x, const Placeholder& y) {
-  return x.name == y.name && x.ndim == y.ndim;
-}
-bool same_records(const Element& x, const Element& y) {
-  return x.name == y.name && x.ndim == y.ndim && same_sets(x.belong_to, y.belong_to);
-}
-bool same_records(const DecisionVar& x, const DecisionVar& y) {
-  return x.kind == y.kind && x.name == y.name && same_lists(x.shape, y.shape) &&
-         is_same(x.lower_bound, y.lower_bound) && is_same(x.upper_bound, y.upper_bound);
-}
-bool same_records(const Subscript& x, const Subscript& y) {
-  return x.ndim == y.ndim && is_same(x.variable, y.variable) &&
-         same_lists(x.subscripts, y.subscripts);
-}
-bool same_records(const ArrayLength& x, const ArrayLength& y) {
-  return x.axis == y.axis && is_same(x.array, y.array);
-}
-bool same_records(const UnaryOp& x, const UnaryOp& y) {
-  return x.kind == y.kind && is_same(x.operand, y.operand);
-}
-bool same_records(const BinaryOp& x, const BinaryOp& y) {
-  return x.kind == y.kind && is_same(x.left, y.left) && is_same(x.right, y.right);
-}
-bool same_records(const CommutativeOp& x, const CommutativeOp& y) {
-  return x.kind == y.kind && same_terms(x, y);
-}
-bool same_records(const ReductionOp& x, const ReductionOp& y) {
-  return x.kind == y.kind && is_same(x.index, y.index) &&
-         same_optional_conditions(x.condition, y.condition) && is_same(x.operand, y.operand);
-}
-bool same_records(const ComparisonOp& x, const ComparisonOp& y) {
-  return x.kind == y.kind && is_same(x.left, y.left) && is_same(x.right, y.right);
-}
-bool same_records(const LogicalOp& x, const LogicalOp& y) {
-  if (x.kind != y.kind || x.terms.size() != y.terms.size()) return false;
-  for (size_t i = 0; i < x.terms.size(); ++i) {
-    if (!is_same(x.terms[i], y.terms[i])) return false;
+  bool operator()(const Range& a, const Range& b) const {
+    return (*this)(a.start, b.start) && (*this)(a.end, b.end);
   }
-  return true;
-}
 
-// Both handles hold the same kind.
-template <class Handle>
-bool same_nodes(const Handle& a, const Handle& b) {
-  DepthGuard guard;
-  return visit(
-      a, [&]<class Record>(const Record& x) { return same_records(x, b.template as<Record>()); });
-}
+ private:
+  // Both handles hold the same kind.
+  template <class Handle>
+  bool nodes(const Handle& a, const Handle& b) const {
+    DepthGuard guard;
+    return visit(a, [&]<class Record>(const Record& x) {
+      return records(x, b.template as<Record>());
+    });
+  }
+
+  template <class List>
+  bool lists(const List& a, const List& b) const {
+    if (a.size() != b.size()) return false;
+    auto other = b.begin();
+    for (const auto& item : a) {
+      if (!(*this)(item, *other++)) return false;
+    }
+    return true;
+  }
+
+  bool sets(const BelongTo& a, const BelongTo& b) const {
+    if (a.index() != b.index()) return false;
+    if (const Range* range = std::get_if<Range>(&a)) return (*this)(*range, std::get<Range>(b));
+    return (*this)(std::get<Expression>(a), std::get<Expression>(b));
+  }
+
+  bool optional_conditions(const Condition& a, const Condition& b) const {
+    if (!a || !b) return !a && !b;
+    return (*this)(a, b);
+  }
+
+  bool records(const NumberLit& x, const NumberLit& y) const {
+    if (nan_is_nan_ && !x.value.is_integer() && !y.value.is_integer() &&
+        std::isnan(x.value.real()) && std::isnan(y.value.real())) {
+      return true;
+    }
+    return numerically_equal(x.value, y.value);
+  }
+  bool records(const Placeholder& x, const Placeholder& y) const {
+    return x.name == y.name && x.ndim == y.ndim;
+  }
+  bool records(const Element& x, const Element& y) const {
+    return x.name == y.name && x.ndim == y.ndim && sets(x.belong_to, y.belong_to);
+  }
+  bool records(const DecisionVar& x, const DecisionVar& y) const {
+    return x.kind == y.kind && x.name == y.name && lists(x.shape, y.shape) &&
+           (*this)(x.lower_bound, y.lower_bound) && (*this)(x.upper_bound, y.upper_bound);
+  }
+  bool records(const Subscript& x, const Subscript& y) const {
+    return x.ndim == y.ndim && (*this)(x.variable, y.variable) && lists(x.subscripts, y.subscripts);
+  }
+  bool records(const ArrayLength& x, const ArrayLength& y) const {
+    return x.axis == y.axis && (*this)(x.array, y.array);
+  }
+  bool records(const UnaryOp& x, const UnaryOp& y) const {
+    return x.kind == y.kind && (*this)(x.operand, y.operand);
+  }
+  bool records(const BinaryOp& x, const BinaryOp& y) const {
+    return x.kind == y.kind && (*this)(x.left, y.left) && (*this)(x.right, y.right);
+  }
+  bool records(const CommutativeOp& x, const CommutativeOp& y) const {
+    return x.kind == y.kind && lists(x.terms(), y.terms());
+  }
+  bool records(const ReductionOp& x, const ReductionOp& y) const {
+    return x.kind == y.kind && (*this)(x.index, y.index) &&
+           optional_conditions(x.condition, y.condition) && (*this)(x.operand, y.operand);
+  }
+  bool records(const ComparisonOp& x, const ComparisonOp& y) const {
+    return x.kind == y.kind && (*this)(x.left, y.left) && (*this)(x.right, y.right);
+  }
+  bool records(const LogicalOp& x, const LogicalOp& y) const {
+    return x.kind == y.kind && lists(x.terms, y.terms);
+  }
+
+  bool nan_is_nan_;
+};
 
 }  // namespace
 
-bool is_same(const Range& a, const Range& b) {
-  return is_same(a.start, b.start) && is_same(a.end, b.end);
-}
+bool is_same(const Expression& a, const Expression& b) { return Comparison(false)(a, b); }
+bool is_same(const Condition& a, const Condition& b) { return Comparison(false)(a, b); }
+bool is_same(const Range& a, const Range& b) { return Comparison(false)(a, b); }
 
-bool is_same(const Expression& a, const Expression& b) {
-  if (a.kind() != b.kind()) return false;
-  // A shared subtree is the same as itself, which keeps comparisons of rebuilt trees cheap; a
-  // bare NaN literal still differs from itself.
-  if (a.node() == b.node() && a.kind() != NodeKind::NumberLit) return true;
-  return same_nodes(a, b);
-}
-
-bool is_same(const Condition& a, const Condition& b) {
-  if (a.node() == b.node()) return true;
-  if (a.kind() != b.kind()) return false;
-  return same_nodes(a, b);
-}
+bool is_equivalent(const Expression& a, const Expression& b) { return Comparison(true)(a, b); }
+bool is_equivalent(const Condition& a, const Condition& b) { return Comparison(true)(a, b); }
 
 }  // namespace vn

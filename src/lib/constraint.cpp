@@ -1,0 +1,84 @@
+#include "lib/class_registry.hpp"
+#include "lib/conversion.hpp"
+#include "lib/enumeration.hpp"
+#include "lib/expression_object.hpp"
+#include "lib/forall.hpp"
+#include "lib/model_objects.hpp"
+#include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
+#include "print/constraint_text.hpp"
+
+namespace vn::bind {
+
+namespace {
+
+constexpr EnumMember kSenseMembers[] = {
+    {"EQUAL", 0}, {"LESS_THAN_EQUAL", 1}, {"GREATER_THAN_EQUAL", 2}};
+
+const py::Signature kConstructor("Constraint", {{"name"},
+                                                {"expression"},
+                                                py::keyword_only("forall", "None")});
+
+py::Ref construct(PyTypeObject*, const py::Args& args) {
+  auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
+  auto relation = py::convert_argument("expression", [&] { return to_condition(args[1]); });
+  auto forall = py::convert_argument("forall", [&] { return to_forall_list(args[2]); });
+  return wrap_constraint(make_constraint(std::move(name), relation, std::move(forall)));
+}
+
+py::Ref sense(const Constraint& c) {
+  return enum_member(class_type(ClassId::ConstraintSense), static_cast<int64_t>(c.sense));
+}
+py::Ref forall(const Constraint& c) { return forall_to_python(c.forall); }
+py::Ref expression(const Constraint& c) { return wrap(relation_of(c)); }
+py::Ref text(const Constraint& c) { return py::from_text(constraint_text(c)); }
+
+py::Ref is_equality(PyObject* self, const py::Args&) {
+  return py::from_bool(py::value_of<Constraint>(self).sense == ConstraintSense::Equal);
+}
+py::Ref is_inequality(PyObject* self, const py::Args&) {
+  return py::from_bool(py::value_of<Constraint>(self).sense != ConstraintSense::Equal);
+}
+
+const py::Signature kIsEquality("is_equality", {});
+const py::Signature kIsInequality("is_inequality", {});
+
+}  // namespace
+
+py::Ref wrap_constraint(Constraint constraint) {
+  return py::new_object(class_type(ClassId::Constraint), std::move(constraint));
+}
+
+py::ClassDef define_constraint_sense() {
+  py::ClassDef def = enumeration<kSenseMembers>("ConstraintSense", MemberHash::None);
+  def.doc = "The relation of a constraint: EQUAL, LESS_THAN_EQUAL or GREATER_THAN_EQUAL.";
+  return def;
+}
+
+py::ClassDef define_constraint() {
+  py::ClassDef def = py::class_of<Constraint>("Constraint");
+  def.doc =
+      "A named equality or non-strict inequality between two expressions, repeated over its "
+      "forall indices.";
+  def.signature = &kConstructor;
+  def.constructor = py::constructor<&construct, kConstructor>();
+  def.getters = {
+      field_getter<&Constraint::name>("name"),
+      py::getter<Constraint, &sense>("sense", "The ConstraintSense."),
+      field_getter<&Constraint::left>("left"),
+      field_getter<&Constraint::right>("right"),
+      py::getter<Constraint, &forall>("forall", "A list of (element, condition or None)."),
+      py::getter<Constraint, &expression>("expression", "The relation, rebuilt from its sides."),
+  };
+  def.methods = {
+      py::method<&is_equality, kIsEquality>("Whether the sense is EQUAL."),
+      py::method<&is_inequality, kIsInequality>("Whether the sense is not EQUAL."),
+  };
+  def.slots = {
+      py::unary_slot<Constraint, &text>(Py_tp_str),
+      py::unary_slot<Constraint, &text>(Py_tp_repr),
+  };
+  return def;
+}
+
+}  // namespace vn::bind

@@ -1,0 +1,46 @@
+#include "lib/class_registry.hpp"
+#include "lib/conversion.hpp"
+#include "lib/forall.hpp"
+#include "lib/model_objects.hpp"
+#include "lib/py/convert.hpp"
+#include "lib/record_fields.hpp"
+
+namespace vn::bind {
+
+namespace {
+
+const py::Signature kConstructor("CustomPenaltyTerm", {{"name"},
+                                                       {"expression"},
+                                                       py::keyword_only("forall", "None")});
+
+py::Ref construct(PyTypeObject*, const py::Args& args) {
+  auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
+  auto expression = py::convert_argument("expression", [&] { return to_expression(args[1]); });
+  auto forall = py::convert_argument("forall", [&] { return to_forall_list(args[2]); });
+  return wrap_custom_penalty_term(
+      make_custom_penalty_term(std::move(name), std::move(expression), std::move(forall)));
+}
+
+py::Ref forall(const CustomPenaltyTerm& term) { return forall_to_python(term.forall); }
+
+}  // namespace
+
+py::Ref wrap_custom_penalty_term(CustomPenaltyTerm term) {
+  return py::new_object(class_type(ClassId::CustomPenaltyTerm), std::move(term));
+}
+
+py::ClassDef define_custom_penalty_term() {
+  py::ClassDef def = py::class_of<CustomPenaltyTerm>("CustomPenaltyTerm");
+  def.doc =
+      "A named expression that a solver adds as a penalty, repeated over its forall indices.";
+  def.signature = &kConstructor;
+  def.constructor = py::constructor<&construct, kConstructor>();
+  def.getters = {
+      field_getter<&CustomPenaltyTerm::name>("name"),
+      field_getter<&CustomPenaltyTerm::expression>("expression"),
+      py::getter<CustomPenaltyTerm, &forall>("forall", "A list of (element, condition or None)."),
+  };
+  return def;
+}
+
+}  // namespace vn::bind

@@ -1,0 +1,67 @@
+#include "model/problem/problem.hpp"
+
+#include "model/error.hpp"
+
+namespace vn {
+
+namespace {
+
+void add_forall(PartTrees& trees, const ForallList& forall) {
+  for (const ForallItem& item : forall) {
+    trees.emplace_back(item.element);
+    if (item.condition) trees.emplace_back(item.condition);
+  }
+}
+
+}  // namespace
+
+PartTrees trees_of(const Constraint& constraint) {
+  PartTrees trees = {constraint.left, constraint.right};
+  add_forall(trees, constraint.forall);
+  return trees;
+}
+
+PartTrees trees_of(const CustomPenaltyTerm& term) {
+  PartTrees trees = {term.expression};
+  add_forall(trees, term.forall);
+  return trees;
+}
+
+Problem::Problem(std::string name, ProblemSense sense)
+    : name_(std::move(name)), sense_(sense), objective_(number_lit(Number(int64_t{0}))) {}
+
+void Problem::check_names(const PartId& part, const PartTrees& trees) const {
+  const std::vector<std::string> names = symbols_.clashes(trees, part);
+  if (names.empty()) return;
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  modeling_error("Duplicated name -- different variables share the same name(s): " + list);
+}
+
+void Problem::set_objective(Expression objective) {
+  const PartId part{PartId::Objective, ""};
+  const PartTrees trees = {objective};
+  check_names(part, trees);
+  symbols_.put(part, trees);
+  objective_ = std::move(objective);
+}
+
+void Problem::add(Constraint constraint) {
+  const PartId part{PartId::Constraint, constraint.name};
+  const PartTrees trees = trees_of(constraint);
+  check_names(part, trees);
+  symbols_.put(part, trees);
+  std::string name = constraint.name;
+  constraints_.insert_or_assign(std::move(name), std::move(constraint));
+}
+
+void Problem::add(CustomPenaltyTerm term) {
+  const PartId part{PartId::PenaltyTerm, term.name};
+  const PartTrees trees = trees_of(term);
+  check_names(part, trees);
+  symbols_.put(part, trees);
+  std::string name = term.name;
+  penalty_terms_.insert_or_assign(std::move(name), std::move(term));
+}
+
+}  // namespace vn

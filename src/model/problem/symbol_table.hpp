@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/constraint/forall.hpp"
+
+namespace vn {
+
+// One part of a problem: its objective, or a constraint or penalty term by name.
+struct PartId {
+  enum Kind { Objective, Constraint, PenaltyTerm } kind;
+  std::string name;
+  friend auto operator<=>(const PartId&, const PartId&) = default;
+};
+
+// The trees of a part in the order the name check walks them.
+using PartTrees = std::vector<std::variant<Expression, Condition>>;
+
+// What the name check of a problem needs, kept up to date as parts come and go: for each name,
+// a symbol of that name and how many parts hold one. Every part was checked against all others
+// when it came, so the symbols of one name in a problem all agree, and any of them stands for
+// all; a part is then checked in the time of its own walk, whatever the problem's size.
+class SymbolTable {
+ public:
+  // The names that the part's trees would give to two different symbols, given that the part
+  // `replaced` (if the problem holds it) leaves. The trees are walked in order, and the walk
+  // stops after the first tree that found any.
+  std::vector<std::string> clashes(const PartTrees& trees, const PartId& replaced) const;
+
+  // The part's symbols replace those of the part of the same id.
+  void put(const PartId& part, const PartTrees& trees);
+
+ private:
+  struct Entry {
+    Expression symbol;
+    size_t parts;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+  std::map<PartId, std::vector<std::string>> names_of_part_;
+};
+
+// Whether two symbols of one name are the same symbol: the same kind and the same defining
+// fields (LaTeX and descriptions do not count).
+bool symbols_agree(const Expression& a, const Expression& b);
+
+}  // namespace vn
