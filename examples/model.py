@@ -14,22 +14,23 @@ x = vn.BinaryVar("x", shape=(N,), description="1 when the item is packed")
 i = vn.Element("i", belong_to=(0, N))
 j = vn.Element("j", belong_to=(0, N))
 
-value = vn.sum(i, v[i] * x[i])
-weight = vn.sum(i, w[i] * x[i]) <= W
-# Conflicting items (j after i) are never packed together.
-conflicts = vn.sum(i, vn.sum((j, j > i), C[i, j] * x[i] * x[j])) == 0
-# Every slice sums like an explicit reduction over a dummy index.
-packed = x[:].sum()
+problem = vn.Problem("knapsack", sense=vn.ProblemSense.MAXIMIZE)
+problem += vn.sum(i, v[i] * x[i])
+problem += vn.Constraint("capacity", vn.sum(i, w[i] * x[i]) <= W)
+# Conflicting items are never packed together: one constraint for each pair i < j that conflicts.
+problem += vn.Constraint("conflict", x[i] + x[j] <= 1,
+                         forall=[i, (j, (j > i) & (C[i, j] == 1))])
+# Every slice sums like an explicit reduction over a dummy index: about half the items, softly.
+problem += vn.CustomPenaltyTerm("balance", (x[:].sum() - N / 2) ** 2)
 
-print("objective:  ", value)
-print("capacity:   ", weight)
-print("conflicts:  ", conflicts)
-print("items:      ", packed, ">=", vn.ceil(N / 2) - 1)
-print("bound:      ", vn.max(W - vn.sum(i, w[i]), 0))
+print(f"problem {problem.name!r}, {problem.sense}")
+print("  objective:", problem.objective)
+for name, constraint in problem.constraints.items():
+    print(f"  {name}:", constraint)
+for name, term in problem.custom_penalty_terms.items():
+    print(f"  {name}:", term.expression)
 print()
 print("repr of x[i]:", repr(x[i]))
-print("terms of the weight sum:", [str(t) for t in (weight.left + 2 * x[0] - 1).terms])
-print("the objective's operand:", type(value.operand).__name__, [str(t) for t in value.operand.terms])
 
 # ---------------------------------------------------------------------------------------------
 # A solver's answer: the JSON of a SampleSet, as a solving service returns it for a knapsack of
