@@ -47,21 +47,21 @@ void Problem::set_objective(Expression objective) {
 }
 
 void Problem::add(Constraint constraint) {
-  const PartId part{PartId::Constraint, constraint.name};
-  const PartTrees trees = trees_of(constraint);
-  check_names(part, trees);
-  symbols_.put(part, trees);
-  std::string name = constraint.name;
-  constraints_.insert_or_assign(std::move(name), std::move(constraint));
+  add_part(PartId::Constraint, constraints_, std::move(constraint));
 }
 
 void Problem::add(CustomPenaltyTerm term) {
-  const PartId part{PartId::PenaltyTerm, term.name};
-  const PartTrees trees = trees_of(term);
-  check_names(part, trees);
-  symbols_.put(part, trees);
-  std::string name = term.name;
-  penalty_terms_.insert_or_assign(std::move(name), std::move(term));
+  add_part(PartId::PenaltyTerm, penalty_terms_, std::move(term));
+}
+
+template <class Part>
+void Problem::add_part(PartId::Kind kind, std::map<std::string, Part>& parts, Part part) {
+  const PartId id{kind, part.name};
+  const PartTrees trees = trees_of(part);
+  check_names(id, trees);
+  symbols_.put(id, trees);
+  std::string name = part.name;
+  parts.insert_or_assign(std::move(name), std::move(part));
 }
 
 }  // namespace vn

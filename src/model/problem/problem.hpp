@@ -36,6 +36,9 @@ class Problem {
  private:
   // Raises the duplicated-name error when the part clashes with what will remain.
   void check_names(const PartId& part, const PartTrees& trees) const;
+  // Files a constraint or penalty term under its name once its names are checked.
+  template <class Part>
+  void add_part(PartId::Kind kind, std::map<std::string, Part>& parts, Part part);
 
   std::string name_;
   ProblemSense sense_;
