@@ -15,9 +15,8 @@ namespace {
 constexpr EnumMember kSenseMembers[] = {
     {"EQUAL", 0}, {"LESS_THAN_EQUAL", 1}, {"GREATER_THAN_EQUAL", 2}};
 
-const py::Signature kConstructor("Constraint", {{"name"},
-                                                {"expression"},
-                                                py::keyword_only("forall", "None")});
+const py::Signature kConstructor("Constraint",
+                                 {{"name"}, {"expression"}, py::keyword_only("forall", "None")});
 
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });

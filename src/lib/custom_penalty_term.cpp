@@ -9,9 +9,8 @@ namespace vn::bind {
 
 namespace {
 
-const py::Signature kConstructor("CustomPenaltyTerm", {{"name"},
-                                                       {"expression"},
-                                                       py::keyword_only("forall", "None")});
+const py::Signature kConstructor("CustomPenaltyTerm",
+                                 {{"name"}, {"expression"}, py::keyword_only("forall", "None")});
 
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
@@ -31,8 +30,7 @@ py::Ref wrap_custom_penalty_term(CustomPenaltyTerm term) {
 
 py::ClassDef define_custom_penalty_term() {
   py::ClassDef def = py::class_of<CustomPenaltyTerm>("CustomPenaltyTerm");
-  def.doc =
-      "A named expression that a solver adds as a penalty, repeated over its forall indices.";
+  def.doc = "A named expression that a solver adds as a penalty, repeated over its forall indices.";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {

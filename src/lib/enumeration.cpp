@@ -63,8 +63,9 @@ py::ClassDef base(const char* name, MemberHash hash) {
       py::unary_slot<EnumValue, &text_of>(Py_tp_repr),
       py::unary_slot<EnumValue, &text_of>(Py_tp_str),
       {Py_nb_int, reinterpret_cast<void*>(&int_of)},
-      {Py_tp_hash, hash == MemberHash::AsInteger ? reinterpret_cast<void*>(&hash_of)
-                                                 : reinterpret_cast<void*>(&PyObject_HashNotImplemented)},
+      {Py_tp_hash, hash == MemberHash::AsInteger
+                       ? reinterpret_cast<void*>(&hash_of)
+                       : reinterpret_cast<void*>(&PyObject_HashNotImplemented)},
       {Py_tp_richcompare, reinterpret_cast<void*>(&compare)},
   };
   return def;

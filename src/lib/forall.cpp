@@ -19,7 +19,8 @@ bool is_condition_object(PyObject* object) {
 // An Element, or a pair of an Element and a condition or None. Reading runs no Python code, so
 // the tuple's items stay alive while they are read.
 std::optional<ForallItem> single_item(PyObject* object) {
-  if (is_instance(object, ClassId::Element)) return ForallItem{py::value_of<Expression>(object), {}};
+  if (is_instance(object, ClassId::Element))
+    return ForallItem{py::value_of<Expression>(object), {}};
   if (!PyTuple_Check(object) || PyTuple_GET_SIZE(object) != 2) return std::nullopt;
   PyObject* element = PyTuple_GET_ITEM(object, 0);
   PyObject* condition = PyTuple_GET_ITEM(object, 1);

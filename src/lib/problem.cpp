@@ -1,10 +1,10 @@
+#include "model/problem/problem.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/conversion.hpp"
 #include "lib/enumeration.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
-#include "model/problem/problem.hpp"
 
 namespace vn::bind {
 

@@ -91,8 +91,8 @@ VN_TEST(name_check_answers_as_the_full_walk) {
       }
       default:
         return make_element(
-            name, make_range(number_lit(Number(int64_t{0})), make_placeholder("n", 0, {}, {})),
-            {}, {});
+            name, make_range(number_lit(Number(int64_t{0})), make_placeholder("n", 0, {}, {})), {},
+            {});
     }
   };
   const auto tree = [&] {

@@ -43,8 +43,8 @@ void check_against(const ForallList& forall, const ElementClassification& body) 
   if (unlisted.empty() && unused.empty()) return;
   std::string message = "Invalid forall:";
   if (!unlisted.empty()) {
-    message += "\nExpression contained elements not used in the forall list or any operator: " +
-               unlisted;
+    message +=
+        "\nExpression contained elements not used in the forall list or any operator: " + unlisted;
   }
   if (!unused.empty()) {
     message +=

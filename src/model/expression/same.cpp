@@ -37,9 +37,8 @@ class Comparison {
   template <class Handle>
   bool nodes(const Handle& a, const Handle& b) const {
     DepthGuard guard;
-    return visit(a, [&]<class Record>(const Record& x) {
-      return records(x, b.template as<Record>());
-    });
+    return visit(
+        a, [&]<class Record>(const Record& x) { return records(x, b.template as<Record>()); });
   }
 
   template <class List>
