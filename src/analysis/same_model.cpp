@@ -23,10 +23,10 @@ bool same_parts(const std::map<std::string, Part>& a, const std::map<std::string
 }  // namespace
 
 bool is_same(const ForallList& a, const ForallList& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const ForallItem& x, const ForallItem& y) {
-                      return is_same(x.element, y.element) && same_condition(x.condition, y.condition);
-                    });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const ForallItem& x, const ForallItem& y) {
+        return is_same(x.element, y.element) && same_condition(x.condition, y.condition);
+      });
 }
 
 bool is_same(const Constraint& a, const Constraint& b) {

@@ -47,8 +47,9 @@ class Rewrite {
  private:
   template <class Record>
   Expression rewritten(const Expression& e, const Record& record) {
-    constexpr bool leaf = std::is_same_v<Record, NumberLit> || std::is_same_v<Record, Placeholder> ||
-                          std::is_same_v<Record, Element> || std::is_same_v<Record, DecisionVar>;
+    constexpr bool leaf = std::is_same_v<Record, NumberLit> ||
+                          std::is_same_v<Record, Placeholder> || std::is_same_v<Record, Element> ||
+                          std::is_same_v<Record, DecisionVar>;
     if constexpr (leaf) {
       return answer(e, Expected::Scalar);
     } else {
