@@ -70,12 +70,7 @@ class Rewrite {
     return make_unary(op.kind, std::move(operand));
   }
 
-  Expression rebuilt(const Expression& e, const BinaryOp& op) {
-    Expression left = expression(op.left);
-    Expression right = expression(op.right);
-    if (!rebuild_needed(kept(left, op.left) && kept(right, op.right), op)) return e;
-    return make_expression<BinaryOp>(std::move(left), std::move(right), OptText{}, op.kind);
-  }
+  Expression rebuilt(const Expression& e, const BinaryOp& op) { return two_sided(e, op); }
 
   Expression rebuilt(const Expression& e, const CommutativeOp& op) {
     std::vector<Expression> terms;
@@ -143,12 +138,7 @@ class Rewrite {
     return make_subscript(variable, std::move(subscripts));
   }
 
-  Condition rebuilt(const Condition& c, const ComparisonOp& op) {
-    Expression left = expression(op.left);
-    Expression right = expression(op.right);
-    if (!rebuild_needed(kept(left, op.left) && kept(right, op.right), op)) return c;
-    return make_condition<ComparisonOp>(std::move(left), std::move(right), OptText{}, op.kind);
-  }
+  Condition rebuilt(const Condition& c, const ComparisonOp& op) { return two_sided(c, op); }
 
   Condition rebuilt(const Condition& c, const LogicalOp& op) {
     std::vector<Condition> terms;
@@ -160,6 +150,15 @@ class Rewrite {
     }
     if (!rebuild_needed(all_kept, op)) return c;
     return make_condition<LogicalOp>(std::move(terms), OptText{}, op.kind);
+  }
+
+  // A binary operator or a comparison: both sides rewritten, rebuilt without checks.
+  template <class Handle, class Record>
+  Handle two_sided(const Handle& node, const Record& op) {
+    Expression left = expression(op.left);
+    Expression right = expression(op.right);
+    if (!rebuild_needed(kept(left, op.left) && kept(right, op.right), op)) return node;
+    return Handle(make_node<Record>(std::move(left), std::move(right), OptText{}, op.kind));
   }
 
   Replacer& replacer_;
