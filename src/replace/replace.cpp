@@ -1,5 +1,6 @@
 #include "replace/replace.hpp"
 
+#include <type_traits>
 #include <vector>
 
 #include "model/error.hpp"
