@@ -10,7 +10,10 @@ import varnova as vn
 REGISTERED = [
     "__version__",
     "ModelingError", "ProtobufSerializationError", "ProtobufDeserializationError",
-    "abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod", "concatenate",
+    "is_linear", "is_quadratic", "is_higher_order", "is_dynamic_degree", "extract_nodes",
+    "extract_variables", "is_same",
+    "abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod", "replace",
+    "concatenate",
     "DataType", "NumberLit", "Placeholder", "Range", "Element", "Subscript", "ArrayLength",
     "DummyIndexedVar", "BinaryVar", "IntegerVar", "ContinuousVar", "SemiIntegerVar",
     "SemiContinuousVar", "AbsOp", "CeilOp", "FloorOp", "Log2Op", "Log10Op", "LnOp",
@@ -20,8 +23,9 @@ REGISTERED = [
     "Problem", "ProblemSense", "Constraint", "ConstraintSense", "CustomPenaltyTerm",
     "Evaluation", "Record", "SolvingTime", "SystemTime", "MeasuringTime", "SampleSet",
 ]
-FUNCTIONS = {"abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod",
-             "concatenate"}
+FUNCTIONS = {"is_linear", "is_quadratic", "is_higher_order", "is_dynamic_degree", "extract_nodes",
+             "extract_variables", "is_same", "abs", "ceil", "floor", "log2", "log10", "ln", "min",
+             "max", "sum", "prod", "replace", "concatenate"}
 
 
 def test_version():
@@ -96,6 +100,11 @@ def test_second_initialization_in_one_process_raises_import_error():
     (vn.AddOp.set_latex, "(self, /, latex=None)"),
     (vn.XorOp.set_latex, "(self, /, latex=None)"),
     (vn.abs, "(operand)"),
+    (vn.is_linear, "(expr)"),
+    (vn.extract_nodes, "(obj, class_or_tuple)"),
+    (vn.extract_variables, "(obj)"),
+    (vn.is_same, "(src, dst)"),
+    (vn.replace, "(expr, replacer)"),
     (vn.min, "(*operands)"),
     (vn.sum, "(index, operand)"),
     (vn.DummyIndexedVar.prod, "(self, /)"),

@@ -47,6 +47,9 @@ py::Ref wrap_tree(Tree tree) {
 ClassId class_of(const Expression& e) {
   return visit(e, [](const auto& record) { return class_of_record(record); });
 }
+ClassId class_of(const Condition& c) {
+  return visit(c, [](const auto& record) { return class_of_record(record); });
+}
 
 py::Ref wrap(Expression expression) { return wrap_tree(std::move(expression)); }
 py::Ref wrap(Condition condition) { return wrap_tree(std::move(condition)); }

@@ -12,7 +12,8 @@ using ConditionObject = py::Object<Condition>;
 py::Ref wrap(Expression expression);
 py::Ref wrap(Condition condition);
 
-// The class that holds an expression of this kind.
+// The class that holds a node of this kind.
 ClassId class_of(const Expression& expression);
+ClassId class_of(const Condition& condition);
 
 }  // namespace vn::bind

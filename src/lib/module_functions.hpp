@@ -6,6 +6,13 @@
 // builds one function object of the module.
 namespace vn::bind {
 
+py::Ref make_is_linear(PyObject* module);
+py::Ref make_is_quadratic(PyObject* module);
+py::Ref make_is_higher_order(PyObject* module);
+py::Ref make_is_dynamic_degree(PyObject* module);
+py::Ref make_extract_nodes(PyObject* module);
+py::Ref make_extract_variables(PyObject* module);
+py::Ref make_is_same(PyObject* module);
 py::Ref make_abs(PyObject* module);
 py::Ref make_ceil(PyObject* module);
 py::Ref make_floor(PyObject* module);
@@ -16,6 +23,7 @@ py::Ref make_min(PyObject* module);
 py::Ref make_max(PyObject* module);
 py::Ref make_sum(PyObject* module);
 py::Ref make_prod(PyObject* module);
+py::Ref make_replace(PyObject* module);
 py::Ref make_concatenate(PyObject* module);
 
 }  // namespace vn::bind
