@@ -124,3 +124,16 @@ def test_long_forall_lists():
     body = vn.Placeholder("w", ndim=n)[tuple(elements)] * x[0] <= 1
     c = vn.Constraint("c", body, forall=elements)
     assert len(c.forall) == n and str(c).endswith(f"e{n - 1}]}}")
+
+
+class Interrupting:
+    def __len__(self):
+        raise KeyboardInterrupt
+
+    def __getitem__(self, index):
+        return i
+
+
+def test_an_interrupt_while_reading_is_not_turned_into_a_type_error():
+    with pytest.raises(KeyboardInterrupt):
+        vn.Constraint("c", x[i] <= 1, forall=Interrupting())

@@ -60,7 +60,10 @@ ForallList to_forall_list(PyObject* object) {
     try {
       items.emplace(object);
     } catch (const py::ErrorAlreadySet&) {
-      unusable();  // a __len__ or __getitem__ that raised
+      // A __len__ or __getitem__ that raised makes the argument unusable; an interrupt or an
+      // exit stays what it is.
+      if (!PyErr_ExceptionMatches(PyExc_Exception)) throw;
+      unusable();
     }
     for (Py_ssize_t i = 0; i < items->size(); ++i) {
       std::optional<ForallItem> entry = single_item((*items)[i]);
