@@ -1,17 +1,18 @@
 #include "lib/class_registry.hpp"
 #include "lib/conversion.hpp"
+#include "lib/expression_class.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
+#include "print/model_latex.hpp"
 
 namespace vn::bind {
 
 namespace {
 
-const py::Signature kConstructor("CustomPenaltyTerm", {{"name"},
-                                                       {"expression"},
-                                                       py::keyword_only("forall", "None")});
+const py::Signature kConstructor("CustomPenaltyTerm",
+                                 {{"name"}, {"expression"}, py::keyword_only("forall", "None")});
 
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
@@ -31,8 +32,7 @@ py::Ref wrap_custom_penalty_term(CustomPenaltyTerm term) {
 
 py::ClassDef define_custom_penalty_term() {
   py::ClassDef def = py::class_of<CustomPenaltyTerm>("CustomPenaltyTerm");
-  def.doc =
-      "A named expression that a solver adds as a penalty, repeated over its forall indices.";
+  def.doc = "A named expression that a solver adds as a penalty, repeated over its forall indices.";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
@@ -40,6 +40,7 @@ py::ClassDef define_custom_penalty_term() {
       field_getter<&CustomPenaltyTerm::expression>("expression"),
       py::getter<CustomPenaltyTerm, &forall>("forall", "A list of (element, condition or None)."),
   };
+  def.methods = {repr_latex_method<CustomPenaltyTerm, &custom_penalty_term_latex>()};
   return def;
 }
 

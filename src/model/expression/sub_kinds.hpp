@@ -39,6 +39,7 @@ struct DecisionVarRow {
   const char* class_name;
   const char* lower_noun;  // how the bound messages name the variable
   const char* upper_noun;
+  const char* latex_word;  // how the LaTeX glossary of a problem names the kind
   int32_t code;
 };
 
@@ -80,16 +81,17 @@ struct ReductionRow {
 };
 
 inline constexpr std::array kDecisionVarRows = {
-    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "", "", 1},
+    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "", "", "binary", 1},
     DecisionVarRow{DecisionVarKind::Integer, "IntegerVar", "an integer variable",
-                   "an integer variable", 2},
+                   "an integer variable", "integer", 2},
     DecisionVarRow{DecisionVarKind::Continuous, "ContinuousVar", "a continuous variable",
-                   "a continuous variable", 3},
+                   "a continuous variable", "continuous", 3},
     // The upper-bound noun of semi-integer variables differs from its lower-bound noun.
     DecisionVarRow{DecisionVarKind::SemiInteger, "SemiIntegerVar", "a semi-integer variable",
-                   "a semi-integer integer variable", 4},
+                   "a semi-integer integer variable", "semi-integer", 4},
     DecisionVarRow{DecisionVarKind::SemiContinuous, "SemiContinuousVar",
-                   "a semi-continuous variable", "a semi-continuous variable", 5},
+                   "a semi-continuous variable", "a semi-continuous variable", "semi-continuous",
+                   5},
 };
 
 inline constexpr std::array kUnaryRows = {
