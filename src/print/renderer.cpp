@@ -23,23 +23,23 @@ struct Form {
   // a reduction's index as its Element), and sums with their structure kept: only a -1
   // coefficient folds into " - ". Otherwise operands are written by name and every negative
   // coefficient or literal of a sum folds into " - ".
-  bool constructors;
-  bool user_latex;                  // a node's own LaTeX stands for all it would write
-  bool brackets_logarithm_operand;  // the operand of a logarithm is always bracketed
-  bool brackets_negative_literal;   // "(-2) \cdot x": a sign is never read as a subtraction
+  bool constructors = false;
+  bool user_latex = false;                  // a node's own LaTeX stands for all it would write
+  bool brackets_logarithm_operand = false;  // the operand of a logarithm is always bracketed
+  bool brackets_negative_literal = false;   // "(-2) \cdot x": a sign is never a subtraction
   // "x^{y + 1}": the exponent is a group of its own, so it is never bracketed.
-  bool braced_exponent;
+  bool braced_exponent = false;
   // A subscripted variable whose text holds "_" is braced, "{x_1}_{i}": its own subscript and
   // the new one would be a double subscript.
-  bool braces_subscripted_underscore;
-  const char* open;
-  const char* close;  // also closes the length of an array
-  const char* subscript_open;
-  const char* subscript_close;
-  const char* length_open;  // then the array, length_axis, the axis, close
-  const char* length_axis;
-  void (*name)(std::string& out, std::string_view name);  // a symbol's name
-  void (Renderer::*reduction)(const ReductionOp& r);
+  bool braces_subscripted_underscore = false;
+  const char* open = "(";
+  const char* close = ")";  // also closes the length of an array
+  const char* subscript_open = "[";
+  const char* subscript_close = "]";
+  const char* length_open = "len(";  // then the array, length_axis, the axis, close
+  const char* length_axis = ", ";
+  void (*name)(std::string& out, std::string_view name) = &append_verbatim;  // a symbol's name
+  void (Renderer::*reduction)(const ReductionOp& r) = nullptr;
 };
 
 // What the renderer remembers of a node while it writes the node's children: its node kind and
@@ -106,7 +106,7 @@ class Renderer {
   void write_direct(const Expression& e);
 
   // The three layouts of a reduction: "sum(Element(...), x)", "sum(i in [0..n) s.t. c, x)" and
-  // "\\sum_{\\substack{i = 0\\\\c}}^{n - 1} x".
+  // "\sum_{\substack{i = 0\\c}}^{n - 1} x".
   void write_reduction_call(const ReductionOp& r);
   void write_reduction_text(const ReductionOp& r);
   void write_reduction_formula(const ReductionOp& r);
@@ -156,12 +156,25 @@ class Renderer {
 
 // Indexed by RenderMode.
 constexpr Form kForms[] = {
-    {&Token::str, false, false, false, false, false, false, "(", ")", "[", "]", "len(", ", ",
-     &append_verbatim, &Renderer::write_reduction_text},
-    {&Token::repr, true, false, false, false, false, false, "(", ")", "[", "]",
-     "ArrayLength(array=", ", axis=", &append_verbatim, &Renderer::write_reduction_call},
-    {&Token::latex, false, true, true, true, true, true, "\\left(", "\\right)", "_{", "}",
-     "\\mathrm{len}\\left(", ", ", &append_math_name, &Renderer::write_reduction_formula},
+    {.token = &Token::str, .reduction = &Renderer::write_reduction_text},
+    {.token = &Token::repr,
+     .constructors = true,
+     .length_open = "ArrayLength(array=",
+     .length_axis = ", axis=",
+     .reduction = &Renderer::write_reduction_call},
+    {.token = &Token::latex,
+     .user_latex = true,
+     .brackets_logarithm_operand = true,
+     .brackets_negative_literal = true,
+     .braced_exponent = true,
+     .braces_subscripted_underscore = true,
+     .open = "\\left(",
+     .close = "\\right)",
+     .subscript_open = "_{",
+     .subscript_close = "}",
+     .length_open = "\\mathrm{len}\\left(",
+     .name = &append_math_name,
+     .reduction = &Renderer::write_reduction_formula},
 };
 
 Renderer::Renderer(RenderMode mode) : form_(kForms[static_cast<int>(mode)]) {}
@@ -459,7 +472,7 @@ void Renderer::write_formula_condition(const ReductionOp& r, const char* close) 
   out_ += close;
 }
 
-// "\\sum_{i = 0}^{n - 1} x_{i}" over a range, "\\prod_{e \\in E} w_{e}" over an array; a
+// "\sum_{i = 0}^{n - 1} x_{i}" over a range, "\prod_{e \in E} w_{e}" over an array; a
 // condition stacks under the index. The last value of a range is shown, its end less one.
 void Renderer::write_reduction_formula(const ReductionOp& r) {
   out_ += token(row_of(r.kind).open);

@@ -20,7 +20,7 @@ std::string latex_root(const Expression& root);
 std::string latex_root(const Condition& root);
 std::string latex_standalone(const Expression& e);
 
-// What `_repr_latex_` returns: "$$\\displaystyle " + the LaTeX + "$$", and a number literal
+// What `_repr_latex_` returns: "$$\displaystyle " + the LaTeX + "$$", and a number literal
 // bare ("(-3)"), as notebooks show numbers inline.
 std::string display_latex(const Expression& e);
 std::string display_latex(const Condition& c);
