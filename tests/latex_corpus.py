@@ -109,6 +109,8 @@ def model_objects():
     z = vn.ContinuousVar("z", shape=(N,), lower_bound=L, upper_bound=U[0])
     s = vn.SemiIntegerVar("s", lower_bound=1, upper_bound=N ** 2)
     t = vn.SemiContinuousVar("t", shape=(N,), lower_bound=-0.5, upper_bound=L)
+    w = vn.ContinuousVar("w", lower_bound=vn.Placeholder("lo"),
+                         upper_bound=with_latex(vn.Placeholder("hi"), "\\overline{h}"))
     constraints = [
         vn.Constraint("one_hot", vn.sum(j, x[i, j]) == 1, forall=i),
         vn.Constraint("order", x[i, j] <= x[j, i], forall=[i, (j, (j != i) & (j > 0))]),
@@ -136,7 +138,7 @@ def model_objects():
                     problem("maximize", vn.sum(i, z[i]), sense=vn.ProblemSense.MAXIMIZE),
                     problem("constraints only", None, constraints),
                     problem("penalties only", y + s, penalties),
-                    problem("everything", vn.sum(i, vn.sum(j, x[i, j])) + y - 2.5 * t[0],
+                    problem("everything", vn.sum(i, vn.sum(j, x[i, j])) + y - 2.5 * t[0] + w,
                             constraints + penalties),
                     problem("power objective", (y + 1) ** 2))
     for name in SPECIAL_NAMES:
