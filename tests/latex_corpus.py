@@ -47,10 +47,12 @@ def expressions():
                     *variables, *(v[i] if v.ndim == 1 else v[i, j] for v in variables))
     functions = [vn.abs, vn.ceil, vn.floor, vn.ln, vn.log10, vn.log2]
     out += labelled("unary", *(f(t) for f in functions for t in atoms))
-    out += labelled("power", *(s ** t for s, t in itertools.product(atoms[:9] + lits[:4], repeat=2)
-                               if not (isinstance(s, vn.NumberLit) and isinstance(t, vn.NumberLit))))
-    out += labelled("modulo", *(s % t for s, t in itertools.product([a, a + 1, 2 * a, a ** 2, a % 2,
-                                                                    vn.sum(i, E[i])],
+    bases = atoms[:9] + lits[:4]
+    pairs = [(s, t) for s, t in itertools.product(bases, repeat=2)
+             if not (isinstance(s, vn.NumberLit) and isinstance(t, vn.NumberLit))]  # would fold
+    out += labelled("power", *(s ** t for s, t in pairs))
+    dividends = [a, a + 1, 2 * a, a ** 2, a % 2, vn.sum(i, E[i])]
+    out += labelled("modulo", *(s % t for s, t in itertools.product(dividends,
                                                                    [b, -3, b + 1, 3 * b])))
     out += labelled("sum and product", a + b - 3, 3 - a, a - 2 * b, a + -1 * b, -2 * a + b,
                     a - 0.5 * b * x[i], (a + b) * (a - b), -(a + b), -3 * (a + 1), a * -1,
@@ -124,7 +126,8 @@ def model_objects():
     out = labelled("constraint", *constraints)
     out += labelled("penalty term", *penalties)
     out += labelled("constraint named", *(vn.Constraint(name, y == 1) for name in SPECIAL_NAMES))
-    out += labelled("penalty term named", *(vn.CustomPenaltyTerm(name, y) for name in SPECIAL_NAMES))
+    out += labelled("penalty term named",
+                    *(vn.CustomPenaltyTerm(name, y) for name in SPECIAL_NAMES))
 
     def problem(name, objective, parts=(), sense=vn.ProblemSense.MINIMIZE):
         built = vn.Problem(name, sense=sense)
