@@ -3,7 +3,7 @@
 P1  one binary operator on scalar operands
 P2  a sum grown term by term in a Python loop
 P3  a getter and a use as operand of a long sum, against a two-term sum
-P5  str and repr of a long sum with float coefficients
+P5  str, repr and LaTeX of a long sum with float coefficients
 P7  memory per term of a long sum
 
 Run by bench/run, which builds the floor module and installs the peers first.
@@ -260,12 +260,15 @@ def p5():
         s = s + c * v
     doubles = array.array("d", coefficients)
     best = h.side_by_side({"str": lambda: str(s), "repr": lambda: repr(s),
+                           "latex": lambda: s._repr_latex_(),
                            "to_chars": lambda: floor.to_chars(doubles)}, REPEATS)
-    sizes = {"str": len(str(s)), "repr": len(repr(s))}
-    for kind in ("str", "repr"):
+    sizes = {"str": len(str(s)), "repr": len(repr(s)), "latex": len(s._repr_latex_())}
+    for kind in ("str", "repr", "latex"):
         rate = sizes[kind] / best[kind] / 1e6
         table.check("P5", f"`{kind}` of 10^5 terms `{label}` ({sizes[kind] / 1e6:.1f} MB)",
                     rate, ">= 100 MB/s", rate >= 100, unit=" MB/s")
+    slower = (sizes["str"] / best["str"]) / (sizes["latex"] / best["latex"])
+    table.check("P5", "`str` MB/s / LaTeX MB/s, 10^5 terms", slower, "<= 1.5x", slower <= 1.5)
     for kind in ("str", "repr"):
         ratio = best[kind] / best["to_chars"]
         table.check("P5", f"`{kind}` per literal / `std::to_chars` loop "

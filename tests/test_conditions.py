@@ -86,7 +86,13 @@ def test_text():
                           "Placeholder(name='b', ndim=0) == NumberLit(value=2)")
     assert str((a == 1) | (b == 2)) == "a == 1 or b == 2"
     assert repr((a == 1) ^ (b == 2)).count(" ^ ") == 1
-    assert str(((a == 1) & (b == 2)) ^ (a < b)) == "a == 1 and b == 2 xor a < b"
+    # a logical term of another kind is bracketed, one of the same kind is not
+    assert str(((a == 1) & (b == 2)) ^ (a < b)) == "(a == 1 and b == 2) xor a < b"
+    assert str((a < 1) | ((b >= 2) ^ (a != b))) == "a < 1 or (b >= 2 xor a != b)"
+    assert str(((a == 1) | (b == 2)) & (a == 3)) == "(a == 1 or b == 2) and a == 3"
+    assert str((a == 1) | ((b == 2) & (a == 3))) == "a == 1 or (b == 2 and a == 3)"
+    assert str((a == 1) | ((b == 2) | (a == 3))) == "a == 1 or b == 2 or a == 3"
+    assert repr((a == 1) ^ ((b == 2) | (a == 3))).count("^ (") == 1
     assert str(a + 1 != b) == "a + 1 != b"
 
 

@@ -18,7 +18,7 @@ def listed_classes():
     lists = re.findall(r"#define VN_FOR_EACH_(?:EXPRESSION|CONDITION)_KIND\(X\)(.*?)\n\n",
                        (EXPRESSION / "node_kinds.hpp").read_text(), re.S)
     kinds = re.findall(r"X\((\w+)\)", "".join(lists))
-    rows = re.findall(r"^\s+(\w+)Row\{\w+::\w+, \"(\w+)\"",
+    rows = re.findall(r"^\s+(\w+)Row\{\s*\w+::\w+,\s*\"(\w+)\"",
                       (EXPRESSION / "sub_kinds.hpp").read_text(), re.M)
     families = {"DecisionVar" if family == "DecisionVar" else family + "Op" for family, _ in rows}
     assert families and kinds

@@ -47,7 +47,7 @@ py::ClassDef condition_class(const char* name, const char* doc, std::vector<PyGe
   py::ClassDef def = py::class_of<Condition>(name);
   def.doc = doc;
   def.getters = std::move(getters);
-  def.methods = {set_latex_method<Condition>()};
+  def.methods = {set_latex_method<Condition>(), repr_latex_method<Condition, &display_latex>()};
   def.slots = {
       py::unary_slot<Condition, &text>(Py_tp_str),
       py::unary_slot<Condition, &representation>(Py_tp_repr),

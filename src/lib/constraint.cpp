@@ -1,12 +1,14 @@
 #include "lib/class_registry.hpp"
 #include "lib/conversion.hpp"
 #include "lib/enumeration.hpp"
+#include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/constraint_text.hpp"
+#include "print/model_latex.hpp"
 
 namespace vn::bind {
 
@@ -72,6 +74,7 @@ py::ClassDef define_constraint() {
   def.methods = {
       py::method<&is_equality, kIsEquality>("Whether the sense is EQUAL."),
       py::method<&is_inequality, kIsInequality>("Whether the sense is not EQUAL."),
+      repr_latex_method<Constraint, &constraint_latex>(),
   };
   def.slots = {
       py::unary_slot<Constraint, &text>(Py_tp_str),

@@ -1,9 +1,11 @@
 #include "lib/class_registry.hpp"
 #include "lib/conversion.hpp"
+#include "lib/expression_class.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
+#include "print/model_latex.hpp"
 
 namespace vn::bind {
 
@@ -38,6 +40,7 @@ py::ClassDef define_custom_penalty_term() {
       field_getter<&CustomPenaltyTerm::expression>("expression"),
       py::getter<CustomPenaltyTerm, &forall>("forall", "A list of (element, condition or None)."),
   };
+  def.methods = {repr_latex_method<CustomPenaltyTerm, &custom_penalty_term_latex>()};
   return def;
 }
 

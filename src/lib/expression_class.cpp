@@ -128,6 +128,8 @@ py::Ref set_latex(PyObject* self, const py::Args& args) {
 
 }  // namespace
 
+const py::Signature kReprLatex("_repr_latex_", {});
+
 py::ClassDef expression_class(const char* name, Arithmetic arithmetic) {
   py::ClassDef def = py::class_of<Expression>(name);
   def.slots = {
@@ -152,6 +154,7 @@ py::ClassDef expression_class(const char* name, Arithmetic arithmetic) {
       py::slot_method<&power_method<false>, kPow>("Return pow(self, exponent, modulo)."),
       py::slot_method<&power_method<true>, kRpow>("Return pow(base, self, modulo)."),
       py::slot_method<&negative_method, kNeg>("Return -self."),
+      repr_latex_method<Expression, &display_latex>(),
   };
   if (arithmetic == Arithmetic::Full) {
     def.slots.push_back(

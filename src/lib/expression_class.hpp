@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "lib/py/convert.hpp"
 #include "lib/py/type.hpp"
 #include "model/expression/expression.hpp"
 
@@ -15,6 +18,18 @@ py::ClassDef expression_class(const char* name, Arithmetic arithmetic = Arithmet
 // `set_latex(latex=None)`, on the classes whose node carries LaTeX (expressions or conditions).
 template <class T = Expression>
 PyMethodDef set_latex_method();
+
+// `_repr_latex_()`, the LaTeX a notebook displays, as `Latex` writes it: on every expression and
+// condition class and on the model objects.
+extern const py::Signature kReprLatex;
+template <class T, std::string (*Latex)(const T&)>
+py::Ref repr_latex(PyObject* self, const py::Args&) {
+  return py::from_text(Latex(py::value_of<T>(self)));
+}
+template <class T, std::string (*Latex)(const T&)>
+PyMethodDef repr_latex_method() {
+  return py::method<&repr_latex<T, Latex>, kReprLatex>("The LaTeX a notebook displays.");
+}
 
 // The `latex` and `description` arguments of the constructors that take both, read from the
 // argument at `first` and the one after it.

@@ -2,9 +2,11 @@
 #include "lib/class_registry.hpp"
 #include "lib/conversion.hpp"
 #include "lib/enumeration.hpp"
+#include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
+#include "print/model_latex.hpp"
 
 namespace vn::bind {
 
@@ -106,6 +108,7 @@ py::ClassDef define_problem() {
       py::getter<Problem, &custom_penalty_terms>("custom_penalty_terms",
                                                  "A new dict of copies, by name."),
   };
+  def.methods = {repr_latex_method<Problem, &problem_latex>()};
   def.slots = {{Py_nb_inplace_add, reinterpret_cast<void*>(&add_in_place)}};
   return def;
 }

@@ -3,32 +3,43 @@
 #include <utility>
 #include <vector>
 
+#include "model/expression/arithmetic.hpp"
 #include "model/expression/visit.hpp"
+#include "print/latex_text.hpp"
 #include "print/message_text.hpp"
 
 namespace vn {
 
 namespace {
 
+class Renderer;
+
+void append_verbatim(std::string& out, std::string_view name) { out += name; }
+
 // What one text form writes where the forms differ, so that no writer asks which form it is in.
 struct Form {
   const char* Token::* token;  // which of a sub-kind row's tokens this form writes
   // Operands written as the constructor calls that rebuild them ("Placeholder(name='n', ndim=0)",
   // a reduction's index as its Element), and sums with their structure kept: only a -1
-  // coefficient folds into " - ". Otherwise operands are written by name, a reduction reads
-  // "sum(i in [0..n) s.t. c, x)" and every negative coefficient or literal folds into " - ".
-  bool constructors;
-  bool user_latex;                  // a node's own LaTeX stands for all it would write
-  bool brackets_logarithm_operand;  // the operand of a logarithm is always bracketed
-  const char* open;
-  const char* close;
-};
-
-// Indexed by RenderMode. The LaTeX form has no tokens of its own yet: it writes the str ones.
-constexpr Form kForms[] = {
-    {&Token::str, false, false, false, "(", ")"},
-    {&Token::repr, true, false, false, "(", ")"},
-    {&Token::str, false, true, true, "\\left(", "\\right)"},
+  // coefficient folds into " - ". Otherwise operands are written by name and every negative
+  // coefficient or literal of a sum folds into " - ".
+  bool constructors = false;
+  bool user_latex = false;                  // a node's own LaTeX stands for all it would write
+  bool brackets_logarithm_operand = false;  // the operand of a logarithm is always bracketed
+  bool brackets_negative_literal = false;   // "(-2) \cdot x": a sign is never a subtraction
+  // "x^{y + 1}": the exponent is a group of its own, so it is never bracketed.
+  bool braced_exponent = false;
+  // A subscripted variable whose text holds "_" is braced, "{x_1}_{i}": its own subscript and
+  // the new one would be a double subscript.
+  bool braces_subscripted_underscore = false;
+  const char* open = "(";
+  const char* close = ")";  // also closes the length of an array
+  const char* subscript_open = "[";
+  const char* subscript_close = "]";
+  const char* length_open = "len(";  // then the array, length_axis, the axis, close
+  const char* length_axis = ", ";
+  void (*name)(std::string& out, std::string_view name) = &append_verbatim;  // a symbol's name
+  void (Renderer::*reduction)(const ReductionOp& r) = nullptr;
 };
 
 // What the renderer remembers of a node while it writes the node's children: its node kind and
@@ -59,6 +70,8 @@ constexpr RenderKey kAdd{NodeKind::CommutativeOp, static_cast<uint8_t>(Commutati
 constexpr RenderKey kMul{NodeKind::CommutativeOp, static_cast<uint8_t>(CommutativeKind::Mul)};
 constexpr RenderKey kPow{NodeKind::BinaryOp, static_cast<uint8_t>(BinaryKind::Pow)};
 constexpr RenderKey kMod{NodeKind::BinaryOp, static_cast<uint8_t>(BinaryKind::Mod)};
+// Pushed where a child must never be bracketed: no child is bracketed under a number.
+constexpr RenderKey kNeutral{NodeKind::NumberLit};
 
 bool is_logarithm(RenderKey key) {
   return key.node == NodeKind::UnaryOp && (key.kind == static_cast<uint8_t>(UnaryKind::Ln) ||
@@ -80,7 +93,7 @@ bool is_minus_one_literal(const Expression& e) {
 // child's key and its parent's key on the context stack, so every writer stays local.
 class Renderer {
  public:
-  explicit Renderer(RenderMode mode) : form_(kForms[static_cast<int>(mode)]) {}
+  explicit Renderer(RenderMode mode);
 
   std::string take() { return std::move(out_); }
 
@@ -91,6 +104,12 @@ class Renderer {
   void write_condition(const Condition& c);
   // Writes a node with the writer of its kind: no key, no parentheses.
   void write_direct(const Expression& e);
+
+  // The three layouts of a reduction: "sum(Element(...), x)", "sum(i in [0..n) s.t. c, x)" and
+  // "\sum_{\substack{i = 0\\c}}^{n - 1} x".
+  void write_reduction_call(const ReductionOp& r);
+  void write_reduction_text(const ReductionOp& r);
+  void write_reduction_formula(const ReductionOp& r);
 
   // Puts a key on the context for as long as it lives.
   class Context {
@@ -115,6 +134,7 @@ class Renderer {
   void write_sum(const CommutativeOp& sum);
   void write_set(const Element& element);
   void write_index_set(const Element& index);
+  void write_formula_condition(const ReductionOp& r, const char* close);
 
   void write(const NumberLit& n);
   void write(const Placeholder& p);
@@ -133,6 +153,31 @@ class Renderer {
   std::string out_;
   std::vector<RenderKey> context_;
 };
+
+// Indexed by RenderMode.
+constexpr Form kForms[] = {
+    {.token = &Token::str, .reduction = &Renderer::write_reduction_text},
+    {.token = &Token::repr,
+     .constructors = true,
+     .length_open = "ArrayLength(array=",
+     .length_axis = ", axis=",
+     .reduction = &Renderer::write_reduction_call},
+    {.token = &Token::latex,
+     .user_latex = true,
+     .brackets_logarithm_operand = true,
+     .brackets_negative_literal = true,
+     .braced_exponent = true,
+     .braces_subscripted_underscore = true,
+     .open = "\\left(",
+     .close = "\\right)",
+     .subscript_open = "_{",
+     .subscript_close = "}",
+     .length_open = "\\mathrm{len}\\left(",
+     .name = &append_math_name,
+     .reduction = &Renderer::write_reduction_formula},
+};
+
+Renderer::Renderer(RenderMode mode) : form_(kForms[static_cast<int>(mode)]) {}
 
 bool Renderer::parenthesised(RenderKey child) const {
   if (context_.empty()) return false;
@@ -188,15 +233,21 @@ void Renderer::write_children(std::span<const Expression> children, const char* 
 }
 
 void Renderer::write(const NumberLit& n) {
-  if (!form_.constructors) return append_number_text(out_, n.value);
-  out_ += "NumberLit(value=";
+  if (form_.constructors) {
+    out_ += "NumberLit(value=";
+    append_number_text(out_, n.value);
+    out_ += ")";
+    return;
+  }
+  const bool brackets = form_.brackets_negative_literal && n.value.is_negative();
+  if (brackets) out_ += "(";
   append_number_text(out_, n.value);
-  out_ += ")";
+  if (brackets) out_ += ")";
 }
 
 void Renderer::write(const Placeholder& p) {
   if (!form_.constructors) {
-    out_ += p.name;
+    form_.name(out_, p.name);
     return;
   }
   out_ += "Placeholder(name='";
@@ -219,9 +270,15 @@ void Renderer::write_set(const Element& element) {
   }
 }
 
+// An element consults its own LaTeX even where it is written direct: as a reduction's index or
+// as a subscripted variable.
 void Renderer::write(const Element& e) {
+  if (form_.user_latex && e.latex) {
+    out_ += *e.latex;
+    return;
+  }
   if (!form_.constructors) {
-    out_ += e.name;
+    form_.name(out_, e.name);
     return;
   }
   out_ += "Element(name='";
@@ -234,7 +291,7 @@ void Renderer::write(const Element& e) {
 
 void Renderer::write(const DecisionVar& v) {
   if (!form_.constructors) {
-    out_ += v.name;
+    form_.name(out_, v.name);
     return;
   }
   out_ += row_of(v.kind).class_name;
@@ -260,18 +317,24 @@ void Renderer::write(const DecisionVar& v) {
 }
 
 void Renderer::write(const Subscript& s) {
+  const size_t variable = out_.size();
   write_direct(s.variable);
-  out_ += "[";
+  if (form_.braces_subscripted_underscore && out_.find('_', variable) != std::string::npos) {
+    out_.insert(variable, 1, '{');
+    out_ += "}";
+  }
+  out_ += form_.subscript_open;
   write_children(s.subscripts, ", ");
-  out_ += "]";
+  out_ += form_.subscript_close;
 }
 
 void Renderer::write(const ArrayLength& a) {
-  out_ += form_.constructors ? "ArrayLength(array=" : "len(";
+  out_ += form_.length_open;
   write_direct(a.array);
-  out_ += (form_.constructors ? ", axis=" : ", ") + std::to_string(a.axis);
+  out_ += form_.length_axis;
+  out_ += std::to_string(a.axis);
   if (form_.constructors) write_text_suffix(a.latex, a.description);
-  out_ += ")";
+  out_ += form_.close;
 }
 
 void Renderer::write(const UnaryOp& u) {
@@ -283,6 +346,14 @@ void Renderer::write(const UnaryOp& u) {
 void Renderer::write(const BinaryOp& b) {
   write_child(b.left);
   out_ += token(row_of(b.kind).separator);
+  if (b.kind == BinaryKind::Pow && form_.braced_exponent) {
+    {
+      Context neutral(*this, kNeutral);
+      write_child(b.right);
+    }
+    out_ += "}";  // the row's token opened the group
+    return;
+  }
   write_child(b.right);
 }
 
@@ -305,6 +376,8 @@ void Renderer::write_sum(const CommutativeOp& sum) {
     const bool first = std::exchange(leading, false);
     const CommutativeOp* product = term.get_if<CommutativeOp>();
     if (product && product->kind != CommutativeKind::Mul) product = nullptr;
+    // A term with LaTeX of its own is written as its text says, sign and all.
+    if (form_.user_latex && latex_of(term)) product = nullptr;
     const bool negative_number = !form_.constructors && is_negative_literal(term);
     const bool negative_product =
         product && !product->terms().empty() &&
@@ -365,25 +438,71 @@ void Renderer::write_index_set(const Element& index) {
   out_ += "]";
 }
 
-void Renderer::write(const ReductionOp& r) {
+void Renderer::write(const ReductionOp& r) { (this->*form_.reduction)(r); }
+
+void Renderer::write_reduction_call(const ReductionOp& r) {
   out_ += token(row_of(r.kind).open);
-  if (form_.constructors) {
-    write_direct(r.index);
-    out_ += ", ";
-    if (r.condition) {
-      write_condition(r.condition);
-      out_ += ", ";
-    }
-  } else {
-    write_index_set(r.index.as<Element>());
-    if (r.condition) {
-      out_ += " s.t. ";
-      write_condition(r.condition);
-    }
+  write_direct(r.index);
+  out_ += ", ";
+  if (r.condition) {
+    write_condition(r.condition);
     out_ += ", ";
   }
   write_child(r.operand);
   out_ += ")";
+}
+
+void Renderer::write_reduction_text(const ReductionOp& r) {
+  out_ += token(row_of(r.kind).open);
+  write_index_set(r.index.as<Element>());
+  if (r.condition) {
+    out_ += " s.t. ";
+    write_condition(r.condition);
+  }
+  out_ += ", ";
+  write_child(r.operand);
+  out_ += ")";
+}
+
+// The condition as the second line of the index's stack, when there is one.
+void Renderer::write_formula_condition(const ReductionOp& r, const char* close) {
+  if (!r.condition) return;
+  out_ += "\\\\";
+  write_condition(r.condition);
+  out_ += close;
+}
+
+// "\sum_{i = 0}^{n - 1} x_{i}" over a range, "\prod_{e \in E} w_{e}" over an array; a
+// condition stacks under the index. The last value of a range is shown, its end less one.
+void Renderer::write_reduction_formula(const ReductionOp& r) {
+  out_ += token(row_of(r.kind).open);
+  out_ += r.condition ? "{\\substack{" : "{";
+  write_direct(r.index);
+  const Element& index = r.index.as<Element>();
+  if (const Range* range = std::get_if<Range>(&index.belong_to)) {
+    out_ += " = ";
+    write_child(range->start);
+    write_formula_condition(r, "}");
+    out_ += "}^{";
+    {
+      Context neutral(*this, kNeutral);
+      write_child(subtraction(range->end, number_lit(Number(int64_t{1}))));
+    }
+    out_ += "}";
+  } else {
+    out_ += " \\in ";
+    // An array set is written by its name, whatever LaTeX it has.
+    const Expression& set = std::get<Expression>(index.belong_to);
+    if (const Element* parent = set.get_if<Element>()) {
+      form_.name(out_, parent->name);
+    } else {
+      write_direct(set);
+    }
+    write_formula_condition(r, "}}");
+    if (!r.condition) out_ += "}";
+  }
+  out_ += " ";
+  write_child(r.operand);
 }
 
 void Renderer::write(const ComparisonOp& c) {
@@ -392,11 +511,17 @@ void Renderer::write(const ComparisonOp& c) {
   write_child(c.right);
 }
 
+// "and", "or" and "xor" have no agreed order among themselves, so a term of another kind is
+// bracketed to read as it was built: "a < 1 or (b >= 2 xor a != b)".
 void Renderer::write(const LogicalOp& l) {
   const char* separator = token(row_of(l.kind).separator);
   for (size_t i = 0; i < l.terms.size(); ++i) {
     if (i > 0) out_ += separator;
-    write_condition(l.terms[i]);
+    const Condition& term = l.terms[i];
+    const bool brackets = term.is<LogicalOp>() && term.as<LogicalOp>().kind != l.kind;
+    if (brackets) out_ += form_.open;
+    write_condition(term);
+    if (brackets) out_ += form_.close;
   }
 }
 
@@ -421,6 +546,28 @@ std::string render_root(const Condition& root, RenderMode mode) {
 std::string render_standalone(const Expression& e, RenderMode mode) {
   return render(e, mode, &Renderer::write_child);
 }
+
+std::string latex_root(const Expression& root) {
+  if (const OptText& latex = latex_of(root)) return *latex;
+  return render_root(root, RenderMode::Latex);
+}
+
+std::string latex_root(const Condition& root) {
+  if (const OptText& latex = latex_of(root)) return *latex;
+  return render_root(root, RenderMode::Latex);
+}
+
+std::string latex_standalone(const Expression& e) {
+  if (const OptText& latex = latex_of(e)) return *latex;
+  return render_standalone(e, RenderMode::Latex);
+}
+
+std::string display_latex(const Expression& e) {
+  if (e.is<NumberLit>()) return render_root(e, RenderMode::Latex);
+  return "$$\\displaystyle " + latex_root(e) + "$$";
+}
+
+std::string display_latex(const Condition& c) { return "$$\\displaystyle " + latex_root(c) + "$$"; }
 
 std::string range_text(const Range& range, RenderMode mode) {
   const std::string start = render_standalone(range.start, mode);

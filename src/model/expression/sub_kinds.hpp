@@ -31,6 +31,7 @@ enum class LogicalKind : uint8_t { And, Or, Xor };
 struct Token {
   const char* str;
   const char* repr;
+  const char* latex;
 };
 
 struct DecisionVarRow {
@@ -38,6 +39,7 @@ struct DecisionVarRow {
   const char* class_name;
   const char* lower_noun;  // how the bound messages name the variable
   const char* upper_noun;
+  const char* latex_word;  // how the LaTeX glossary of a problem names the kind
   int32_t code;
 };
 
@@ -79,61 +81,83 @@ struct ReductionRow {
 };
 
 inline constexpr std::array kDecisionVarRows = {
-    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "", "", 1},
+    DecisionVarRow{DecisionVarKind::Binary, "BinaryVar", "", "", "binary", 1},
     DecisionVarRow{DecisionVarKind::Integer, "IntegerVar", "an integer variable",
-                   "an integer variable", 2},
+                   "an integer variable", "integer", 2},
     DecisionVarRow{DecisionVarKind::Continuous, "ContinuousVar", "a continuous variable",
-                   "a continuous variable", 3},
+                   "a continuous variable", "continuous", 3},
     // The upper-bound noun of semi-integer variables differs from its lower-bound noun.
     DecisionVarRow{DecisionVarKind::SemiInteger, "SemiIntegerVar", "a semi-integer variable",
-                   "a semi-integer integer variable", 4},
+                   "a semi-integer integer variable", "semi-integer", 4},
     DecisionVarRow{DecisionVarKind::SemiContinuous, "SemiContinuousVar",
-                   "a semi-continuous variable", "a semi-continuous variable", 5},
+                   "a semi-continuous variable", "a semi-continuous variable", "semi-continuous",
+                   5},
 };
 
 inline constexpr std::array kUnaryRows = {
-    UnaryRow{UnaryKind::Abs, "AbsOp", {"|", "abs("}, {"|", ")"}, 1},
-    UnaryRow{UnaryKind::Ceil, "CeilOp", {"ceil(", "ceil("}, {")", ")"}, 2},
-    UnaryRow{UnaryKind::Floor, "FloorOp", {"floor(", "floor("}, {")", ")"}, 3},
-    UnaryRow{UnaryKind::Ln, "LnOp", {"ln(", "ln("}, {")", ")"}, 6},
-    UnaryRow{UnaryKind::Log10, "Log10Op", {"log10(", "log10("}, {")", ")"}, 5},
-    UnaryRow{UnaryKind::Log2, "Log2Op", {"log2(", "log2("}, {")", ")"}, 4},
+    UnaryRow{UnaryKind::Abs, "AbsOp", {"|", "abs(", "\\left| "}, {"|", ")", " \\right|"}, 1},
+    UnaryRow{UnaryKind::Ceil,
+             "CeilOp",
+             {"ceil(", "ceil(", "\\left\\lceil "},
+             {")", ")", " \\right\\rceil"},
+             2},
+    UnaryRow{UnaryKind::Floor,
+             "FloorOp",
+             {"floor(", "floor(", "\\left\\lfloor "},
+             {")", ")", " \\right\\rfloor"},
+             3},
+    UnaryRow{UnaryKind::Ln, "LnOp", {"ln(", "ln(", "\\ln "}, {")", ")", ""}, 6},
+    UnaryRow{UnaryKind::Log10, "Log10Op", {"log10(", "log10(", "\\log_{10} "}, {")", ")", ""}, 5},
+    UnaryRow{UnaryKind::Log2, "Log2Op", {"log2(", "log2(", "\\log_{2} "}, {")", ")", ""}, 4},
 };
 
 inline constexpr std::array kBinaryRows = {
-    BinaryRow{BinaryKind::Pow, "PowOp", {" ** ", " ** "}, 1},
-    BinaryRow{BinaryKind::Mod, "ModOp", {" % ", " % "}, 2},
+    BinaryRow{BinaryKind::Pow, "PowOp", {" ** ", " ** ", "^{"}, 1},
+    BinaryRow{BinaryKind::Mod, "ModOp", {" % ", " % ", " \\bmod "}, 2},
 };
 
 // Sums and products are written term by term (signs, coefficients); their tokens are the plain
 // separators.
 inline constexpr std::array kCommutativeRows = {
-    CommutativeRow{CommutativeKind::Add, "AddOp", {"", ""}, {" + ", " + "}, {"", ""}, 1},
-    CommutativeRow{CommutativeKind::Mul, "MulOp", {"", ""}, {" * ", " * "}, {"", ""}, 2},
-    CommutativeRow{CommutativeKind::Min, "MinOp", {"min(", "min("}, {", ", ", "}, {")", ")"}, 3},
-    CommutativeRow{CommutativeKind::Max, "MaxOp", {"max(", "max("}, {", ", ", "}, {")", ")"}, 4},
+    CommutativeRow{
+        CommutativeKind::Add, "AddOp", {"", "", ""}, {" + ", " + ", " + "}, {"", "", ""}, 1},
+    CommutativeRow{
+        CommutativeKind::Mul, "MulOp", {"", "", ""}, {" * ", " * ", " \\cdot "}, {"", "", ""}, 2},
+    CommutativeRow{CommutativeKind::Min,
+                   "MinOp",
+                   {"min(", "min(", "\\min\\left("},
+                   {", ", ", ", ", "},
+                   {")", ")", "\\right)"},
+                   3},
+    CommutativeRow{CommutativeKind::Max,
+                   "MaxOp",
+                   {"max(", "max(", "\\max\\left("},
+                   {", ", ", ", ", "},
+                   {")", ")", "\\right)"},
+                   4},
 };
 
 inline constexpr std::array kReductionRows = {
-    ReductionRow{ReductionKind::Sum, "SumOp", {"sum(", "sum("}, 1},
-    ReductionRow{ReductionKind::Prod, "ProdOp", {"prod(", "prod("}, 2},
+    ReductionRow{ReductionKind::Sum, "SumOp", {"sum(", "sum(", "\\sum_"}, 1},
+    ReductionRow{ReductionKind::Prod, "ProdOp", {"prod(", "prod(", "\\prod_"}, 2},
 };
 
 // Comparisons share the code space of the binary operators in the exchange format.
 inline constexpr std::array kComparisonRows = {
-    ComparisonRow{ComparisonKind::Equal, "EqualOp", {" == ", " == "}, 3},
-    ComparisonRow{ComparisonKind::NotEqual, "NotEqualOp", {" != ", " != "}, 4},
-    ComparisonRow{ComparisonKind::LessThan, "LessThanOp", {" < ", " < "}, 5},
-    ComparisonRow{ComparisonKind::LessThanEqual, "LessThanEqualOp", {" <= ", " <= "}, 6},
-    ComparisonRow{ComparisonKind::GreaterThan, "GreaterThanOp", {" > ", " > "}, 7},
-    ComparisonRow{ComparisonKind::GreaterThanEqual, "GreaterThanEqualOp", {" >= ", " >= "}, 8},
+    ComparisonRow{ComparisonKind::Equal, "EqualOp", {" == ", " == ", " = "}, 3},
+    ComparisonRow{ComparisonKind::NotEqual, "NotEqualOp", {" != ", " != ", " \\neq "}, 4},
+    ComparisonRow{ComparisonKind::LessThan, "LessThanOp", {" < ", " < ", " < "}, 5},
+    ComparisonRow{ComparisonKind::LessThanEqual, "LessThanEqualOp", {" <= ", " <= ", " \\leq "}, 6},
+    ComparisonRow{ComparisonKind::GreaterThan, "GreaterThanOp", {" > ", " > ", " > "}, 7},
+    ComparisonRow{
+        ComparisonKind::GreaterThanEqual, "GreaterThanEqualOp", {" >= ", " >= ", " \\geq "}, 8},
 };
 
 // Logical operators share the code space of the commutative operators in the exchange format.
 inline constexpr std::array kLogicalRows = {
-    LogicalRow{LogicalKind::And, "AndOp", {" and ", " & "}, 5},
-    LogicalRow{LogicalKind::Or, "OrOp", {" or ", " | "}, 6},
-    LogicalRow{LogicalKind::Xor, "XorOp", {" xor ", " ^ "}, 7},
+    LogicalRow{LogicalKind::And, "AndOp", {" and ", " & ", " \\land "}, 5},
+    LogicalRow{LogicalKind::Or, "OrOp", {" or ", " | ", " \\lor "}, 6},
+    LogicalRow{LogicalKind::Xor, "XorOp", {" xor ", " ^ ", " \\oplus "}, 7},
 };
 
 namespace sub_kinds_detail {
