@@ -188,12 +188,10 @@ void write_map(JsonWriter& json, const ValueMap& map) {
   json.end_object();
 }
 
-void read_values(JsonReader& json, Values& values) { values = read_floats(json); }
+void read_value(JsonReader& json, Values& values) { values = read_floats(json); }
 
-ValueMap read_value_map(JsonReader& json) {
-  ValueMap map;
-  read_map(json, map, read_values);
-  return map;
+void read_value(JsonReader& json, ValueMap& map) {
+  read_map(json, map, [](JsonReader& j, Values& values) { read_value(j, values); });
 }
 
 // A list of rows of equal length.
@@ -213,6 +211,16 @@ void read_rows(JsonReader& json, IndexTable& table) {
     table.columns = columns;
     ++table.rows;
   }
+}
+
+void read_value(JsonReader& json, IndexTables& tables) { read_map(json, tables, read_rows); }
+
+void read_value(JsonReader& json, std::vector<ValueMap>& samples) {
+  read_list(json, samples, [](JsonReader& j) {
+    ValueMap map;
+    read_value(j, map);
+    return map;
+  });
 }
 
 }  // namespace
@@ -239,31 +247,10 @@ std::string to_json(const Evaluation& e) {
 Evaluation evaluation_from_json(std::string_view text) {
   JsonReader json(text);
   Evaluation e;
-  const char* const names[] = {
-      "energy", "objective", "constraint_violations", "constraint_forall", "constraint_values",
-      "penalty"};
-  const uint64_t seen = json.read_fields(names, [&](size_t field) {
-    switch (field) {
-      case 0:
-        read_values(json, e.energy);
-        break;
-      case 1:
-        read_values(json, e.objective);
-        break;
-      case 2:
-        read_map(json, e.constraint_violations, read_values);
-        break;
-      case 3:
-        read_map(json, e.constraint_forall, read_rows);
-        break;
-      case 4:
-        read_list(json, e.constraint_values, read_value_map);
-        break;
-      default:
-        read_map(json, e.penalty, read_values);
-    }
+  const uint64_t seen = json.read_fields(kEvaluationFieldNames, [&](size_t position) {
+    with_evaluation_field(position, [&](const auto& field) { read_value(json, e.*field.member); });
   });
-  json.require(seen, names, 0b111111);
+  json.require(seen, kEvaluationFieldNames, (uint64_t{1} << kEvaluationFieldCount) - 1);
   return e;
 }
 

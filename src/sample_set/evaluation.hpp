@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace vn {
@@ -33,6 +35,43 @@ struct Evaluation {
   ValueMap penalty;
   friend bool operator==(const Evaluation&, const Evaluation&) = default;
 };
+
+// A field of an Evaluation: its name and where the evaluation keeps it.
+template <class T>
+struct EvaluationField {
+  const char* name;
+  T Evaluation::* member;
+};
+
+// The fields in their order, the one description that the constructor, the dicts and JSON all
+// follow. The members differ in type, so the table is a tuple; with_evaluation_field reaches
+// one entry by its position.
+inline constexpr std::tuple kEvaluationFields{
+    EvaluationField<Values>{"energy", &Evaluation::energy},
+    EvaluationField<Values>{"objective", &Evaluation::objective},
+    EvaluationField<ValueMap>{"constraint_violations", &Evaluation::constraint_violations},
+    EvaluationField<IndexTables>{"constraint_forall", &Evaluation::constraint_forall},
+    EvaluationField<std::vector<ValueMap>>{"constraint_values", &Evaluation::constraint_values},
+    EvaluationField<ValueMap>{"penalty", &Evaluation::penalty},
+};
+inline constexpr size_t kEvaluationFieldCount = std::tuple_size_v<decltype(kEvaluationFields)>;
+inline constexpr auto kEvaluationFieldNames = std::apply(
+    [](const auto&... field) { return std::array<const char*, sizeof...(field)>{field.name...}; },
+    kEvaluationFields);
+
+// Calls f(field) for every entry of kEvaluationFields, in order.
+template <class F>
+void for_each_evaluation_field(F&& f) {
+  std::apply([&](const auto&... field) { (f(field), ...); }, kEvaluationFields);
+}
+
+// Calls f(field) with the entry at `position` of kEvaluationFields.
+template <class F>
+void with_evaluation_field(size_t position, F&& f) {
+  size_t i = 0;
+  std::apply([&](const auto&... field) { ((i++ == position ? f(field) : void()), ...); },
+             kEvaluationFields);
+}
 
 // The samples at the given increasing positions; rules as for records.
 Evaluation select(const Evaluation& evaluation, std::span<const size_t> positions);

@@ -73,6 +73,11 @@ struct Record {
   friend bool operator==(const Record&, const Record&) = default;
 };
 
+// The most axes an array of a solution may have, NumPy's own limit. Every reader refuses more
+// before it reserves anything, so the writers that walk an array axis by axis recurse at most
+// this deep.
+inline constexpr size_t kMaxAxes = 64;
+
 // The most elements the dense arrays made by one conversion from coordinate form may hold
 // together (2 GiB of doubles): the shapes come from outside, and a few bytes of input must not
 // be able to claim the machine's memory.

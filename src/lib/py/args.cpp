@@ -55,9 +55,8 @@ std::string name_list(const std::vector<const char*>& names) {
 
 [[noreturn]] void missing(const Signature& signature, const std::vector<const char*>& names,
                           const char* kind) {
-  PyErr_Format(PyExc_TypeError, "%s() missing %zu required %s argument%s: %s", signature.qualname(),
+  raise_format(PyExc_TypeError, "%s() missing %zu required %s argument%s: %s", signature.qualname(),
                names.size(), kind, names.size() == 1 ? "" : "s", name_list(names).c_str());
-  throw ErrorAlreadySet{};
 }
 
 [[noreturn]] void too_many_positional(const Signature& signature, size_t positional_count,
@@ -78,10 +77,9 @@ std::string name_list(const std::vector<const char*>& names) {
              std::to_string(kwonly_given) + " keyword-only argument" +
              (kwonly_given != 1 ? "s" : "") + ")";
   }
-  PyErr_Format(PyExc_TypeError, "%s() takes %s positional argument%s but %zd%s %s given",
+  raise_format(PyExc_TypeError, "%s() takes %s positional argument%s but %zd%s %s given",
                signature.qualname(), counted.c_str(), plural ? "s" : "", given, kwonly.c_str(),
                given == 1 && kwonly_given == 0 ? "was" : "were");
-  throw ErrorAlreadySet{};
 }
 
 }  // namespace
@@ -115,8 +113,7 @@ Args parse(const Signature& signature, PyObject* const* args, size_t nargsf, PyO
     for (Py_ssize_t k = 0; k < count; ++k) {
       PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
       if (!PyUnicode_Check(keyword)) {
-        PyErr_Format(PyExc_TypeError, "%s() keywords must be strings", signature.qualname());
-        throw ErrorAlreadySet{};
+        raise_format(PyExc_TypeError, "%s() keywords must be strings", signature.qualname());
       }
       size_t slot = params.size();
       for (size_t i = 0; i < params.size(); ++i) {
@@ -127,14 +124,12 @@ Args parse(const Signature& signature, PyObject* const* args, size_t nargsf, PyO
         }
       }
       if (slot == params.size()) {
-        PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
+        raise_format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
                      signature.qualname(), keyword);
-        throw ErrorAlreadySet{};
       }
       if (bound.values_[slot]) {
-        PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'",
+        raise_format(PyExc_TypeError, "%s() got multiple values for argument '%U'",
                      signature.qualname(), keyword);
-        throw ErrorAlreadySet{};
       }
       bound.values_[slot] = args[given + k];
     }

@@ -35,6 +35,11 @@ Ref from_optional_text(const OptText& text) {
   return from_text(*text);
 }
 
+Py_ssize_t container_size(size_t count) {
+  if (count > static_cast<size_t>(PY_SSIZE_T_MAX)) raise_no_memory();
+  return static_cast<Py_ssize_t>(count);
+}
+
 Ref from_count(uint64_t value) { return check(PyLong_FromUnsignedLongLong(value)); }
 
 Ref from_bool(bool value) { return Ref::borrow(value ? Py_True : Py_False); }
@@ -79,7 +84,7 @@ void cannot_convert(PyObject* object, const char* target) {
 
 Sequence::Sequence(PyObject* object) {
   if (PyUnicode_Check(object) || !PySequence_Check(object)) cannot_convert(object, "Sequence");
-  items_ = Ref::steal(PySequence_Fast(object, ""));
+  items_ = Ref::steal(PySequence_Tuple(object));
   // Objects that claim the protocol but cannot be iterated (a 0-d array) are no sequences.
   if (!items_) {
     if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw ErrorAlreadySet{};

@@ -29,11 +29,16 @@ Ref from_optional_float(const std::optional<double>& value);
 
 // The items of a list, tuple or other sequence, held for reading by position; a str is refused
 // ("'str' object cannot be converted to 'Sequence'").
+//
+// The items are a snapshot: an owned tuple holding a reference to each. Converting an item may
+// run Python (__index__, __float__, __len__, ...) that empties or refills the original list; the
+// snapshot keeps every item alive and its length fixed meanwhile, which a borrowed list (what
+// PySequence_Fast hands back for a list) does not.
 class Sequence {
  public:
   explicit Sequence(PyObject* object);
-  Py_ssize_t size() const { return PySequence_Fast_GET_SIZE(items_.get()); }
-  PyObject* operator[](Py_ssize_t i) const { return PySequence_Fast_GET_ITEM(items_.get(), i); }
+  Py_ssize_t size() const { return PyTuple_GET_SIZE(items_.get()); }
+  PyObject* operator[](Py_ssize_t i) const { return PyTuple_GET_ITEM(items_.get(), i); }
 
  private:
   Ref items_;
@@ -45,16 +50,20 @@ std::string cannot_convert_message(PyObject* object, const char* target);
 
 const char* type_name(PyObject* object);  // the type's __qualname__, for messages
 
+// A count of items as the interpreter's containers take it; MemoryError beyond what any
+// container can hold (a tuple of 2**63 items).
+Py_ssize_t container_size(size_t count);
+
 // A new list or tuple of `count` items, the i-th being `item(i)` (a Ref).
 template <class F>
 Ref list_of(size_t count, F&& item) {
-  Ref list = check(PyList_New(static_cast<Py_ssize_t>(count)));
+  Ref list = check(PyList_New(container_size(count)));
   for (size_t i = 0; i < count; ++i) PyList_SET_ITEM(list.get(), i, item(i).release());
   return list;
 }
 template <class F>
 Ref tuple_of(size_t count, F&& item) {
-  Ref tuple = check(PyTuple_New(static_cast<Py_ssize_t>(count)));
+  Ref tuple = check(PyTuple_New(container_size(count)));
   for (size_t i = 0; i < count; ++i) PyTuple_SET_ITEM(tuple.get(), i, item(i).release());
   return tuple;
 }

@@ -1,5 +1,6 @@
 #include "lib/py/error.hpp"
 
+#include <cstdarg>
 #include <new>
 
 #include "model/error.hpp"
@@ -39,6 +40,55 @@ void raise(PyObject* type, const std::string& message) {
   throw ErrorAlreadySet{};
 }
 
+void raise_format(PyObject* type, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  PyErr_FormatV(type, format, arguments);
+  va_end(arguments);
+  throw ErrorAlreadySet{};
+}
+
+void raise_no_memory() {
+  PyErr_NoMemory();
+  throw ErrorAlreadySet{};
+}
+
+namespace {
+
+// The pending exception, normalized, with its traceback attached; nothing when none is set.
+Ref take_pending() {
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (!type) return {};
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback) PyException_SetTraceback(value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  return Ref::steal(value);
+}
+
+// Raises `exception` (an instance) with `cause` as its cause and context.
+[[noreturn]] void raise_chained(Ref exception, Ref cause) {
+  if (cause) {
+    PyException_SetContext(exception.get(), Ref(cause).release());
+    PyException_SetCause(exception.get(), cause.release());
+  }
+  // Restored, not set: setting would replace the context by the exception being handled.
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exception.get()));
+  Py_INCREF(type);
+  PyErr_Restore(type, exception.release(), nullptr);
+  throw ErrorAlreadySet{};
+}
+
+}  // namespace
+
+void raise_from_pending(PyObject* type, const std::string& message) {
+  Ref cause = take_pending();
+  Ref text =
+      check(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  raise_chained(check(PyObject_CallOneArg(type, text.get())), std::move(cause));
+}
+
 void set_error_from_current_exception() {
   try {
     throw;
@@ -56,29 +106,14 @@ void set_error_from_current_exception() {
 }
 
 void prefix_type_error(const char* name) {
-  PyObject *type, *value, *traceback;
-  PyErr_Fetch(&type, &value, &traceback);
-  if (type != PyExc_TypeError) {  // exactly TypeError: subclasses keep their own identity
-    PyErr_Restore(type, value, traceback);
-    return;
-  }
-  PyErr_NormalizeException(&type, &value, &traceback);
-  if (traceback) PyException_SetTraceback(value, traceback);
-  Ref original = Ref::steal(value);
-  Py_XDECREF(type);
-  Py_XDECREF(traceback);
-  PyObject* message = PyObject_Str(original.get());
-  if (!message) return;
-  PyObject* text = PyUnicode_FromFormat("argument '%s': %U", name, message);
-  Py_DECREF(message);
-  if (!text) return;
-  PyObject* wrapped = PyObject_CallOneArg(PyExc_TypeError, text);
-  Py_DECREF(text);
-  if (!wrapped) return;
-  PyException_SetContext(wrapped, Ref(original).release());
-  PyException_SetCause(wrapped, original.release());
-  Py_INCREF(PyExc_TypeError);
-  PyErr_Restore(PyExc_TypeError, wrapped, nullptr);
+  // Exactly TypeError: subclasses keep their own identity.
+  if (PyErr_Occurred() != PyExc_TypeError) return;
+  Ref original = take_pending();
+  try {
+    Ref message = check(PyObject_Str(original.get()));
+    Ref text = check(PyUnicode_FromFormat("argument '%s': %U", name, message.get()));
+    raise_chained(check(PyObject_CallOneArg(PyExc_TypeError, text.get())), std::move(original));
+  } catch (const ErrorAlreadySet&) {}
 }
 
 }  // namespace vn::py

@@ -6,8 +6,15 @@
 
 namespace vn::py {
 
-// Sets a Python exception and throws.
+// The one way this layer raises: each of these sets a Python exception and throws
+// ErrorAlreadySet. A C-API call that failed has set its own exception already; check() and
+// check_status() (ref.hpp) throw for it.
 [[noreturn]] void raise(PyObject* type, const std::string& message);
+// With the interpreter's format codes, where the message embeds Python objects ('%U' for a str).
+[[noreturn]] void raise_format(PyObject* type, const char* format, ...);
+[[noreturn]] void raise_no_memory();
+// Raises in place of the pending exception, which becomes the new one's cause.
+[[noreturn]] void raise_from_pending(PyObject* type, const std::string& message);
 
 // Turns the C++ exception being handled into the matching pending Python exception.
 void set_error_from_current_exception();

@@ -45,24 +45,8 @@ Ref contiguous(PyObject* array, int type_number) {
 }
 
 [[noreturn]] void refuse(PyObject* object, int ndim, const char* dtype) {
-  PyObject *type, *value, *traceback;
-  PyErr_Fetch(&type, &value, &traceback);
-  PyErr_NormalizeException(&type, &value, &traceback);
-  Ref cause = Ref::steal(value);
-  Py_XDECREF(type);
-  Py_XDECREF(traceback);
-  std::string target = std::to_string(ndim) + "-D " + dtype + " array";
-  try {
-    cannot_convert(object, target.c_str());
-  } catch (const ErrorAlreadySet&) {
-    if (cause) {
-      PyErr_Fetch(&type, &value, &traceback);
-      PyErr_NormalizeException(&type, &value, &traceback);
-      PyException_SetCause(value, cause.release());
-      PyErr_Restore(type, value, traceback);
-    }
-    throw;
-  }
+  const std::string target = std::to_string(ndim) + "-D " + dtype + " array";
+  raise_from_pending(PyExc_TypeError, cannot_convert_message(object, target.c_str()));
 }
 
 template <class T>

@@ -11,8 +11,7 @@ std::string docstring(const Signature& signature, bool method, const char* prose
 namespace {
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
-  PyErr_SetString(PyExc_TypeError, "No constructor defined");
-  return nullptr;
+  return guard([]() -> Ref { raise(PyExc_TypeError, "No constructor defined"); });
 }
 
 // Reached only through an explicit `Class.__new__(Class, ...)`: every ordinary call goes
@@ -65,9 +64,8 @@ PyTypeObject* create_class(const ClassDef& def) {
 
 void ordering_not_supported(PyObject* self, int op) {
   static constexpr const char* kOperators[] = {"<", "<=", "==", "!=", ">", ">="};
-  PyErr_Format(PyExc_TypeError, "Comparison '%s' not supported for %s", kOperators[op],
+  raise_format(PyExc_TypeError, "Comparison '%s' not supported for %s", kOperators[op],
                Py_TYPE(self)->tp_name);
-  throw ErrorAlreadySet{};
 }
 
 void set_class_attribute(PyTypeObject* type, const char* name, Ref value) {

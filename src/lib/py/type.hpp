@@ -29,10 +29,7 @@ Ref new_object(PyTypeObject* type, T value) {
     // What the generic allocator does for such a class, less zero-filling memory that the value
     // is constructed over at once (this is on the path of every operator).
     self = static_cast<PyObject*>(PyObject_Malloc(static_cast<size_t>(type->tp_basicsize)));
-    if (!self) {
-      PyErr_NoMemory();
-      throw ErrorAlreadySet{};
-    }
+    if (!self) raise_no_memory();
     PyObject_Init(self, type);
   } else {
     self = type->tp_alloc(type, 0);
@@ -100,9 +97,8 @@ PyGetSetDef property(const char* name, const char* doc = nullptr) {
   def.set = [](PyObject* self, PyObject* value, void* closure) -> int {
     return guard_status([&] {
       if (!value) {
-        PyErr_Format(PyExc_AttributeError, "can't delete attribute '%s'",
+        raise_format(PyExc_AttributeError, "can't delete attribute '%s'",
                      static_cast<const char*>(closure));
-        throw ErrorAlreadySet{};
       }
       Set(value_of<T>(self), value);
       return 0;

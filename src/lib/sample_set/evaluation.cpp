@@ -1,7 +1,11 @@
+#include <utility>
+
 #include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
-#include "lib/sample_set/forms.hpp"
+#include "lib/py/dict.hpp"
+#include "lib/sample_set/evaluation_dict.hpp"
 #include "lib/sample_set/members.hpp"
+#include "lib/sample_set/pandas_tables.hpp"
 
 namespace vn::bind {
 
@@ -20,52 +24,53 @@ py::Ref wrap(Evaluation evaluation) {
 }
 const Evaluation& self_evaluation(PyObject* self) { return py::value_of<Evaluation>(self); }
 
-py::Ref construct(PyTypeObject*, const py::Args& args) {
+// The parameters are the fields, in the order of kEvaluationFields.
+template <size_t I>
+void read_argument(Evaluation& evaluation, PyObject* value) {
+  if (!value || value == Py_None) return;
+  py::convert_argument(std::get<I>(kEvaluationFields).name, [&] {
+    read_field<I>(evaluation, value);
+    return 0;
+  });
+}
+
+template <size_t... I>
+py::Ref construct_fields(const py::Args& args, std::index_sequence<I...>) {
   Evaluation evaluation;
-  for (size_t field = 0; field < 6; ++field) {
-    if (!args[field] || args[field] == Py_None) continue;
-    py::convert_argument(kEvaluationFields[field], [&] {
-      read_evaluation_field(evaluation, field, args[field]);
-      return 0;
-    });
-  }
+  (read_argument<I>(evaluation, args[I]), ...);
   return wrap(std::move(evaluation));
 }
 
+py::Ref construct(PyTypeObject*, const py::Args& args) {
+  return construct_fields(args, std::make_index_sequence<kEvaluationFieldCount>());
+}
+
 // The getters return the Python form of to_dict() and the setters read it as the constructor
-// does, so one table of field numbers serves all six.
-template <size_t Field>
-py::Ref get_field(const Evaluation& evaluation) {
-  return evaluation_field_to_python(evaluation, Field);
-}
-
-template <size_t Field>
-void set_field(Evaluation& evaluation, PyObject* value) {
-  read_evaluation_field(evaluation, Field, value);
-}
-
-template <size_t Field>
+// does.
+template <size_t I>
 PyGetSetDef field_property(const char* doc) {
-  return py::property<Evaluation, &get_field<Field>, &set_field<Field>>(kEvaluationFields[Field],
-                                                                        doc);
+  return py::property<Evaluation, &field_to_python<I>, &read_field<I>>(
+      std::get<I>(kEvaluationFields).name, doc);
 }
 
 // For each sample, constraint name -> {forall index tuple: value}.
 py::Ref expr_values(const Evaluation& e) {
+  static const IndexTable kNoTuples;
   py::Ref samples = py::check(PyList_New(0));
   for (size_t i = 0; i < e.constraint_values.size(); ++i) {
-    py::Ref by_name = py::check(PyDict_New());
+    py::Ref by_name = py::new_dict();
     for (const auto& [name, values] : e.constraint_values[i]) {
+      // A constraint without a forall table has no tuples: its values must be empty too.
       auto table = e.constraint_forall.find(name);
-      const uint64_t rows = table == e.constraint_forall.end() ? 0 : table->second.rows;
+      const IndexTable& forall = table == e.constraint_forall.end() ? kNoTuples : table->second;
+      const uint64_t rows = forall.rows;
       if (rows != values.size()) {
         py::raise(PyExc_ValueError, "the constraint " + name + " has " + std::to_string(rows) +
                                         " forall index tuples but " +
                                         std::to_string(values.size()) + " values in sample " +
                                         std::to_string(i));
       }
-      py::Ref by_index = py::check(PyDict_New());
-      const IndexTable& forall = table->second;
+      py::Ref by_index = py::new_dict();
       for (uint64_t r = 0; r < rows; ++r) {
         py::Ref key = py::tuple_of(forall.columns, [&](size_t c) {
           return py::from_int64(forall.data[r * forall.columns + c]);
@@ -73,7 +78,7 @@ py::Ref expr_values(const Evaluation& e) {
         py::check_status(
             PyDict_SetItem(by_index.get(), key.get(), py::from_float(values[r]).get()));
       }
-      set_item(by_name.get(), name, std::move(by_index));
+      py::set_item(by_name.get(), name, std::move(by_index));
     }
     py::check_status(PyList_Append(samples.get(), by_name.get()));
   }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/sample_set/forms.hpp"
+#include "lib/sample_set/arguments.hpp"
 
 // The members every result class has, written once: the dict and JSON conversions, the text
 // form and the value comparison.

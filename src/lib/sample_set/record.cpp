@@ -1,7 +1,8 @@
 #include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
-#include "lib/sample_set/forms.hpp"
 #include "lib/sample_set/members.hpp"
+#include "lib/sample_set/pandas_tables.hpp"
+#include "lib/sample_set/record_dict.hpp"
 
 namespace vn::bind {
 

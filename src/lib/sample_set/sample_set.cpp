@@ -1,9 +1,14 @@
+#include "sample_set/sample_set.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/module_functions.hpp"
 #include "lib/py/convert.hpp"
-#include "lib/sample_set/forms.hpp"
+#include "lib/py/dict.hpp"
+#include "lib/sample_set/evaluation_dict.hpp"
 #include "lib/sample_set/members.hpp"
+#include "lib/sample_set/pandas_tables.hpp"
+#include "lib/sample_set/record_dict.hpp"
 #include "lib/sample_set/runtime.hpp"
+#include "lib/sample_set/timing_dict.hpp"
 #include "model/error.hpp"
 
 namespace vn::bind {
@@ -39,19 +44,17 @@ const py::Signature kConcatenate("concatenate", {{"sample_sets"}});
 
 const SampleSetValue& self_value(PyObject* self) { return py::value_of<SampleSetValue>(self); }
 
-py::Ref new_dict() { return py::check(PyDict_New()); }
-
 py::Ref wrap(SampleSet samples, py::Ref metadata) {
   return wrap_value(ClassId::SampleSet, SampleSetValue{std::move(samples), std::move(metadata)});
 }
 
 // The metadata dict; a new one if the collector has cleared it.
 py::Ref metadata_of(const SampleSetValue& value) {
-  return value.metadata ? value.metadata : new_dict();
+  return value.metadata ? value.metadata : py::new_dict();
 }
 
 py::Ref metadata_argument(PyObject* object) {
-  if (!object || object == Py_None) return new_dict();
+  if (!object || object == Py_None) return py::new_dict();
   return py::convert_argument("metadata", [&] {
     if (!PyDict_Check(object)) py::cannot_convert(object, "PyDict");
     return py::Ref::borrow(object);
@@ -110,36 +113,38 @@ int clear(PyObject* self) {
 // ---- dicts and JSON
 
 py::Ref dict_of(const SampleSetValue& v, Numbers numbers) {
-  py::Ref dict = new_dict();
-  set_item(dict.get(), "record", record_to_dict(v.samples.record, numbers));
-  set_item(dict.get(), "evaluation", evaluation_to_dict(v.samples.evaluation));
-  set_item(dict.get(), "measuring_time", measuring_time_to_dict(v.samples.measuring_time));
-  set_item(dict.get(), "metadata", metadata_of(v));
+  py::Ref dict = py::new_dict();
+  py::set_item(dict.get(), "record", record_to_dict(v.samples.record, numbers));
+  py::set_item(dict.get(), "evaluation", evaluation_to_dict(v.samples.evaluation));
+  py::set_item(dict.get(), "measuring_time", measuring_time_to_dict(v.samples.measuring_time));
+  py::set_item(dict.get(), "metadata", metadata_of(v));
   return dict;
 }
 
-// The value under one of the three required keys: present, and a dict.
-PyObject* required_part(PyObject* dict, const char* key) {
-  PyObject* value = dict_item(dict, key);
+// The value under one of the three required keys: present, and a dict. Owned, as reading
+// one part may run Python that empties the outer dict.
+py::Ref required_part(PyObject* dict, const char* key) {
+  py::Ref value = py::dict_item(dict, key);
   if (!value) {
     py::raise(PyExc_ValueError, std::string("the key '") + key + "' is not included in the dict");
   }
-  if (!PyDict_Check(value)) {
+  if (!PyDict_Check(value.get())) {
     py::raise(PyExc_TypeError, std::string("the value of the key '") + key + "' is not dict");
   }
   return value;
 }
 
 py::Ref sample_set_from_dict(PyObject* dict) {
+  // Each part's reference lives through the reading of that part.
   SampleSet samples;
-  samples.record = record_from_dict(required_part(dict, "record"));
-  samples.evaluation = evaluation_from_dict(required_part(dict, "evaluation"));
-  samples.measuring_time = measuring_time_from_dict(required_part(dict, "measuring_time"));
-  PyObject* metadata = dict_item(dict, "metadata");
-  if (metadata && !PyDict_Check(metadata)) {
+  samples.record = record_from_dict(required_part(dict, "record").get());
+  samples.evaluation = evaluation_from_dict(required_part(dict, "evaluation").get());
+  samples.measuring_time = measuring_time_from_dict(required_part(dict, "measuring_time").get());
+  py::Ref metadata = py::dict_item(dict, "metadata");
+  if (metadata && !PyDict_Check(metadata.get())) {
     py::raise(PyExc_TypeError, "the value of the key 'metadata' is not dict");
   }
-  return wrap(std::move(samples), metadata ? py::Ref::borrow(metadata) : new_dict());
+  return wrap(std::move(samples), metadata ? std::move(metadata) : py::new_dict());
 }
 
 py::Ref to_dict(PyObject* self, const py::Args&) {
@@ -225,7 +230,7 @@ py::Ref concatenate_sets(const py::Args& args) {
   }
   if (sets.empty()) py::raise(PyExc_ValueError, "empty list is invalid");
   if (sets.size() == 1) return wrap(*sets[0], metadata_of(self_value(items[0])));
-  return wrap(concatenate(sets), new_dict());
+  return wrap(concatenate(sets), py::new_dict());
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
-#include "lib/sample_set/forms.hpp"
 #include "lib/sample_set/members.hpp"
+#include "lib/sample_set/timing_dict.hpp"
 #include "model/error.hpp"
 
 namespace vn::bind {
