@@ -112,6 +112,11 @@ class TokenCollector {
 };
 
 JsonReader::JsonReader(std::string_view text) : text_(text) {
+  // The parser takes a NUL byte for the end of the input and would accept what precedes it;
+  // JSON allows none anywhere (in a string it must be escaped).
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    fail_at(nul, "invalid character: a NUL byte");
+  }
   const char* cursor = text.data();
   CountingIterator first{text.data(), &cursor};
   CountingIterator last{text.data() + text.size(), &cursor};

@@ -35,7 +35,10 @@ class Ragged {
     return items_.data() + items_.size() - n;
   }
   void append(const Ragged& other) {
-    reserve(count_ + other.count_, items_.size() + other.items_.size());
+    // Grown geometrically, not to the exact size: appending many small stores one after the
+    // other (concatenating sample sets) would otherwise copy the whole buffer every time.
+    const size_t items = items_.size() + other.items_.size();
+    if (items > items_.capacity()) items_.reserve(std::max(items, 2 * items_.capacity()));
     for (size_t i = 0; i < other.size(); ++i) push(other[i]);
   }
   // The runs at the given positions, in that order; every position must be below size().

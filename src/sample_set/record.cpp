@@ -232,7 +232,8 @@ void append_tuple(std::string& out, std::span<const uint64_t> items) {
 
 void append_index(std::string& out, uint64_t index) { out += std::to_string(index); }
 
-// Nested brackets, one level per axis: "[[0, 1], [2.5, 0]]".
+// Nested brackets, one level per axis: "[[0, 1], [2.5, 0]]". The readers bound the axes by
+// kMaxAxes, and so the depth of this recursion.
 void append_array(std::string& out, std::span<const double> data, std::span<const uint64_t> shape) {
   if (shape.empty()) return append_float(out, data[0], FloatStyle::Display);
   const size_t stride = shape[0] == 0 ? 0 : data.size() / shape[0];
@@ -323,6 +324,11 @@ std::string to_json(const Record& record) {
 
 namespace {
 
+[[noreturn]] void too_many_axes(const JsonReader& json, size_t axes) {
+  json.fail_at_last("the array has " + std::to_string(axes) + " axes, more than the " +
+                    std::to_string(kMaxAxes) + " an array may have");
+}
+
 // {"v": 1, "dim": [...], "data": [...]}
 void read_dense_array(JsonReader& json, DenseSeries& series) {
   std::vector<uint64_t> dim;
@@ -341,6 +347,7 @@ void read_dense_array(JsonReader& json, DenseSeries& series) {
       },
       /*deny_unknown=*/true);
   json.require(seen, names, 0b111);
+  if (dim.size() > kMaxAxes) too_many_axes(json, dim.size());
   const std::optional<uint64_t> count = element_count(dim);
   if (!count || *count != data.size()) {
     json.fail_at_last("the array holds " + std::to_string(data.size()) +
@@ -378,16 +385,22 @@ void read_coo(JsonReader& json, CooSeries& series) {
   } else {
     json.require(json.read_fields(names, read_field), names, 0b111);
   }
-  std::vector<uint64_t> flat;
-  flat.reserve(indices.size() * values.size());
+  if (indices.size() > kMaxAxes || shape.size() > kMaxAxes) {
+    too_many_axes(json, std::max(indices.size(), shape.size()));
+  }
+  // Every axis list is checked before the flat list is reserved, so that its size is what the
+  // text holds, not what a count of axes times a count of values would claim.
   for (size_t a = 0; a < indices.size(); ++a) {
     if (indices[a].size() != values.size()) {
       json.fail_at_last("the COO entry holds " + std::to_string(values.size()) + " values but " +
                         std::to_string(indices[a].size()) + " indices on axis " +
                         std::to_string(a));
     }
-    flat.insert(flat.end(), indices[a].begin(), indices[a].end());
   }
+  std::vector<uint64_t> flat;
+  flat.reserve(indices.size() * values.size());
+  for (const std::vector<uint64_t>& axis : indices)
+    flat.insert(flat.end(), axis.begin(), axis.end());
   series.push({indices.size(), flat, values, shape});
 }
 
