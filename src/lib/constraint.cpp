@@ -1,5 +1,5 @@
 #include "lib/class_registry.hpp"
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/enumeration.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"

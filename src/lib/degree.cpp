@@ -1,6 +1,6 @@
 #include "analysis/degree.hpp"
 
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/module_functions.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/type.hpp"

@@ -1,7 +1,7 @@
 #include "model/expression/operand/element.hpp"
 
 #include "lib/class_registry.hpp"
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"

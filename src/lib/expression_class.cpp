@@ -1,6 +1,6 @@
 #include "lib/expression_class.hpp"
 
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
 #include "model/expression/arithmetic.hpp"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "lib/class_registry.hpp"
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
 #include "model/error.hpp"

@@ -1,6 +1,6 @@
 #include "replace/replace.hpp"
 
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/module_functions.hpp"
 #include "lib/py/type.hpp"

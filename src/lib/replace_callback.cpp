@@ -1,7 +1,7 @@
 #include "lib/replace_callback.hpp"
 
 #include "lib/class_registry.hpp"
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/type.hpp"

@@ -3,7 +3,7 @@
 #include "analysis/extract.hpp"
 #include "analysis/same_model.hpp"
 #include "lib/class_registry.hpp"
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/forall.hpp"
 #include "lib/module_functions.hpp"

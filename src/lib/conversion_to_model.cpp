@@ -1,4 +1,4 @@
-#include "lib/conversion.hpp"
+#include "lib/conversion_to_model.hpp"
 
 #include "lib/class_registry.hpp"
 #include "lib/expression_object.hpp"

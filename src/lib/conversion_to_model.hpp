@@ -7,6 +7,9 @@
 #include "lib/py/ref.hpp"
 #include "model/expression/expression.hpp"
 
+// Python objects read as the model's values: numbers as literals, the module's own objects as
+// the expressions, conditions and decision variables they hold. The conversions of plain Python
+// values (text, counts, floats, sequences) are in py/convert.
 namespace vn::bind {
 
 // A Python number as a literal value: through the index protocol as a signed 64-bit integer,
