@@ -84,7 +84,9 @@ void cannot_convert(PyObject* object, const char* target) {
 
 Sequence::Sequence(PyObject* object) {
   if (PyUnicode_Check(object) || !PySequence_Check(object)) cannot_convert(object, "Sequence");
-  items_ = Ref::steal(PySequence_Tuple(object));
+  // Listing grows the copy as the items come; a tuple would be allocated at the size __len__
+  // claims, which a hostile object may make enormous.
+  items_ = PyTuple_CheckExact(object) ? Ref::borrow(object) : Ref::steal(PySequence_List(object));
   // Objects that claim the protocol but cannot be iterated (a 0-d array) are no sequences.
   if (!items_) {
     if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw ErrorAlreadySet{};

@@ -30,15 +30,15 @@ Ref from_optional_float(const std::optional<double>& value);
 // The items of a list, tuple or other sequence, held for reading by position; a str is refused
 // ("'str' object cannot be converted to 'Sequence'").
 //
-// The items are a snapshot: an owned tuple holding a reference to each. Converting an item may
-// run Python (__index__, __float__, __len__, ...) that empties or refills the original list; the
-// snapshot keeps every item alive and its length fixed meanwhile, which a borrowed list (what
-// PySequence_Fast hands back for a list) does not.
+// The items are a snapshot: the tuple itself (it cannot change), else a new list that only this
+// object refers to. Converting an item may run Python (__index__, __float__, __len__, ...) that
+// empties or refills the original list; the snapshot keeps every item alive and its length
+// fixed meanwhile, which the list PySequence_Fast hands back (the original itself) does not.
 class Sequence {
  public:
   explicit Sequence(PyObject* object);
-  Py_ssize_t size() const { return PyTuple_GET_SIZE(items_.get()); }
-  PyObject* operator[](Py_ssize_t i) const { return PyTuple_GET_ITEM(items_.get(), i); }
+  Py_ssize_t size() const { return PySequence_Fast_GET_SIZE(items_.get()); }
+  PyObject* operator[](Py_ssize_t i) const { return PySequence_Fast_GET_ITEM(items_.get(), i); }
 
  private:
   Ref items_;
