@@ -49,6 +49,43 @@ Ref contiguous(PyObject* array, int type_number) {
   raise_from_pending(PyExc_TypeError, cannot_convert_message(object, target.c_str()));
 }
 
+// Thrown when an item below the last axis is itself a sequence.
+struct TooManyAxes {};
+
+// NumPy reads a list in place, holding its items borrowed, while it calls into those items
+// (__len__, __float__), which may empty that very list. So it is given a copy instead: down to
+// the axes asked for, every sequence becomes a new tuple of such copies, taken from a snapshot
+// of its items. Below the last axis an item must be a scalar (or an array), since a sequence
+// there would give more axes than asked for.
+Ref owned_nesting(PyObject* object, int axes_left) {
+  if (PyArray_Check(object) || PyUnicode_Check(object) || PyBytes_Check(object) ||
+      !PySequence_Check(object)) {
+    return Ref::borrow(object);
+  }
+  if (axes_left == 0) throw TooManyAxes{};
+  std::optional<Sequence> items;
+  try {
+    items.emplace(object);
+  } catch (const ErrorAlreadySet&) {
+    // One that claims the protocol but cannot be listed (a 0-d array) is NumPy's to judge.
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw;
+    PyErr_Clear();
+    return Ref::borrow(object);
+  }
+  return tuple_of(static_cast<size_t>(items->size()), [&](size_t i) {
+    return owned_nesting((*items)[static_cast<Py_ssize_t>(i)], axes_left - 1);
+  });
+}
+
+// The object ready for PyArray_FromAny: as it is, or its owned copy.
+Ref readable(PyObject* object, int ndim, const char* dtype) {
+  try {
+    return owned_nesting(object, ndim);
+  } catch (const TooManyAxes&) {
+    cannot_convert(object, (std::to_string(ndim) + "-D " + dtype + " array").c_str());
+  }
+}
+
 template <class T>
 Elements<T> with_ndim(PyObject* object, Ref array, int ndim, const char* dtype) {
   if (PyArray_NDIM(reinterpret_cast<PyArrayObject*>(array.get())) != ndim) {
@@ -94,7 +131,8 @@ std::optional<Elements<double>> exact_float64(PyObject* object) {
 
 Elements<double> to_float64(PyObject* object, int ndim) {
   load_api();
-  PyObject* array = PyArray_FromAny(object, PyArray_DescrFromType(NPY_FLOAT64), 0, 0,
+  const Ref items = readable(object, ndim, "float64");
+  PyObject* array = PyArray_FromAny(items.get(), PyArray_DescrFromType(NPY_FLOAT64), 0, 0,
                                     NPY_ARRAY_CARRAY_RO, nullptr);
   if (!array) refuse(object, ndim, "float64");
   return with_ndim<double>(object, Ref::steal(array), ndim, "float64");
@@ -103,7 +141,8 @@ Elements<double> to_float64(PyObject* object, int ndim) {
 Elements<int64_t> to_int64(PyObject* object, int ndim) {
   load_api();
   // Find the dtype NumPy would choose first, so that floats are refused rather than truncated.
-  PyObject* found = PyArray_FromAny(object, nullptr, 0, 0, 0, nullptr);
+  const Ref items = readable(object, ndim, "int64");
+  PyObject* found = PyArray_FromAny(items.get(), nullptr, 0, 0, 0, nullptr);
   if (!found) refuse(object, ndim, "int64");
   Ref array = Ref::steal(found);
   auto* a = reinterpret_cast<PyArrayObject*>(array.get());
