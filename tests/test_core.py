@@ -1,5 +1,6 @@
 """Builds and runs the C++ tests of the core, which needs no Python to run."""
 
+import os
 import pathlib
 import subprocess
 
@@ -7,7 +8,10 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
 def run(*command):
-    done = subprocess.run(command, capture_output=True, text=True)
+    # Under the sanitizer run the runtime is preloaded into this interpreter; the compilers are
+    # not ours to check, and the core tests link their own when built sanitized.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    done = subprocess.run(command, capture_output=True, text=True, env=env)
     assert done.returncode == 0, done.stdout + done.stderr
     return done.stdout
 

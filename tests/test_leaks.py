@@ -92,14 +92,17 @@ CASES = {
 
 
 def traced_growth(call):
-    for _ in range(CALLS // 10):  # caches and free lists fill first
-        call()
-    gc.collect()
-    before = tracemalloc.get_traced_memory()[0]
-    for _ in range(CALLS):
-        call()
-    gc.collect()
-    return tracemalloc.get_traced_memory()[0] - before
+    """The least growth of traced memory over two rounds of calls. Caches and free lists fill
+    in the first rounds (orjson keeps up to 2048 keys); a leak grows in every round."""
+    growths = []
+    for _ in range(3):
+        gc.collect()
+        before = tracemalloc.get_traced_memory()[0]
+        for _ in range(CALLS):
+            call()
+        gc.collect()
+        growths.append(tracemalloc.get_traced_memory()[0] - before)
+    return min(growths[1:])
 
 
 @pytest.fixture(scope="module")

@@ -3,6 +3,7 @@
 namespace vn::py {
 
 const char* keep(std::string text) { return (new std::string(std::move(text)))->c_str(); }
+PyMethodDef* keep(PyMethodDef def) { return new PyMethodDef(def); }
 
 std::string docstring(const Signature& signature, bool method, const char* prose) {
   return signature.text_signature(method) + "\n--\n\n" + prose;

@@ -109,7 +109,9 @@ PyGetSetDef property(const char* name, const char* doc = nullptr) {
 }
 
 std::string docstring(const Signature& signature, bool method, const char* prose);
-const char* keep(std::string text);  // a string that lives for the process
+// Kept for the life of the process, as the classes and functions that point to them are.
+const char* keep(std::string text);
+PyMethodDef* keep(PyMethodDef def);
 
 template <Ref (*F)(PyObject* self, const Args&), const Signature& S>
 PyMethodDef method(const char* doc = "") {
@@ -182,9 +184,9 @@ Ref function(PyObject* module, const char* doc = "") {
                   PyObject* kwnames) -> PyObject* {
     return guard([&] { return F(parse(S, args, static_cast<size_t>(nargs), kwnames)); });
   };
-  auto* def =
-      new PyMethodDef{S.name(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(+thunk)),
-                      METH_FASTCALL | METH_KEYWORDS, keep(docstring(S, false, doc))};
+  PyMethodDef* def = keep(
+      PyMethodDef{S.name(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(+thunk)),
+                  METH_FASTCALL | METH_KEYWORDS, keep(docstring(S, false, doc))});
   Ref module_name = check(PyModule_GetNameObject(module));
   return check(PyCFunction_NewEx(def, module, module_name.get()));
 }
