@@ -12,25 +12,30 @@ import varnova as vn
 
 # ---- the reproducers, one per reader that held a borrowed reference or a length
 
+class Clears:
+    """A number whose __index__ and __float__ empty `victim` before they answer."""
+
+    def __init__(self, victim, value=1):
+        self.victim, self.value = victim, value
+
+    def __index__(self):
+        self.victim.clear()
+        return int(self.value)
+
+    def __float__(self):
+        self.victim.clear()
+        return float(self.value)
+
+
 def shape_cleared_by_index():
     s = []
-
-    class I:
-        def __index__(self):
-            s.clear()
-            return 3
-    s += [I(), I()]
+    s += [Clears(s, 3), Clears(s, 3)]
     return vn.BinaryVar("x", shape=s)
 
 
 def coo_triple_cleared_by_float():
     t = []
-
-    class F:
-        def __float__(self):
-            t.clear()
-            return 1.0
-    t += [[[0]], [F()], (2,)]
+    t += [[[0]], [Clears(t)], (2,)]
     return vn.Record({"x": [t]}, [1])
 
 
@@ -52,12 +57,7 @@ def solution_dict_freed_by_getitem():
 
 def timing_dict_freed_by_float():
     outer = {}
-
-    class F:
-        def __float__(self):
-            outer.clear()
-            return 1.0
-    outer["solve"] = {"preprocess": F(), "solve": F()}
+    outer["solve"] = {"preprocess": Clears(outer), "solve": Clears(outer)}
     return vn.MeasuringTime.from_dict(outer)
 
 
@@ -98,38 +98,20 @@ def constraint_values_freed_by_len():
 
 def solution_key_freed_by_len():
     d = {}
-
-    class Empty:
-        def __len__(self):
-            d.clear()
-            return 0
-
-        def __getitem__(self, k):
-            raise IndexError
-    d["x" * 50] = Empty()
+    d["x" * 50] = ClearsOnLen(d)
     return vn.Record(d, [1])
 
 
 def sample_set_parts_freed_by_float():
     outer = {}
-
-    class F:
-        def __float__(self):
-            outer.clear()
-            return 1.0
-    outer.update(record={"solution": {}}, evaluation={"energy": [F()]},
-                 measuring_time={"total": F()})
+    outer.update(record={"solution": {}}, evaluation={"energy": [Clears(outer)]},
+                 measuring_time={"total": Clears(outer)})
     return vn.SampleSet.from_dict(outer)
 
 
 def subscripts_cleared_by_index():
     s = []
-
-    class I:
-        def __index__(self):
-            s.clear()
-            return 0
-    s += [I(), I()]
+    s += [Clears(s, 0), Clears(s, 0)]
     return vn.Placeholder("a", ndim=2)[s]
 
 

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import varnova as vn
+from test_hostile_objects import Clears
 
 CALLS = 2000
 
@@ -29,17 +30,6 @@ timing = vn.MeasuringTime(vn.SolvingTime(solve=1.0), vn.SystemTime(), 2.0)
 samples = vn.SampleSet(record, evaluation, timing, {"k": 1})
 samples_dict = samples.to_dict()
 samples_json = samples.to_json()
-
-
-class Clears:
-    """An item whose __float__ empties the list it was read from."""
-
-    def __init__(self, victim):
-        self.victim = victim
-
-    def __float__(self):
-        self.victim.clear()
-        return 1.0
 
 
 def read_cleared_list():
