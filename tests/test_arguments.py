@@ -61,3 +61,14 @@ def test_counts_out_of_range_raise_the_interpreters_overflow_error(call):
     with pytest.raises(OverflowError) as error:
         call()
     assert "argument" not in str(error.value)
+
+
+class InterruptingNumber:
+    def __index__(self):
+        raise KeyboardInterrupt
+
+
+def test_an_interrupt_in_a_number_hook_stays_an_interrupt():
+    p = vn.Placeholder("p")
+    with pytest.raises(KeyboardInterrupt):
+        p + InterruptingNumber()

@@ -11,6 +11,17 @@
 
 namespace vn::bind {
 
+namespace {
+
+// A failed attempt at reading a number is forgotten, since the next attempt or the caller's own
+// message says what went wrong; an interrupt or an exit raised by the object's hook is not.
+void clear_unless_interrupted() {
+  if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_Exception)) throw py::ErrorAlreadySet{};
+  PyErr_Clear();
+}
+
+}  // namespace
+
 std::optional<Number> number_from(PyObject* object) {
   if (PyLong_CheckExact(object)) {  // the common case, without the index call
     int overflow = 0;
@@ -24,10 +35,10 @@ std::optional<Number> number_from(PyObject* object) {
     Py_DECREF(index);
     if (!overflow && !(value == -1 && PyErr_Occurred())) return Number(static_cast<int64_t>(value));
   }
-  PyErr_Clear();
+  clear_unless_interrupted();
   double real = PyFloat_AsDouble(object);
   if (real == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
+    clear_unless_interrupted();
     return std::nullopt;
   }
   return Number(real);
