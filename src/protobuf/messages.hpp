@@ -45,16 +45,16 @@ enum class NodeKind : uint8_t {
 // the fields its own message has, under the same names where they mean the same.
 struct ExprNode {
   NodeKind kind = NodeKind::None;
-  int32_t code = 0;              // NumberLit/DecisionVar/ArrayLength/Subscript type; op kinds
-  std::string_view name;         // Placeholder, DecisionVar, Element
-  uint64_t value = 0;            // NumberLit value; Placeholder, Element and Subscript ndim
-  uint64_t first_id = 0;         // array, operand, left, variable
-  uint64_t second_id = 0;        // right; ArrayLength axis
-  std::vector<uint64_t> ids;     // shape, terms, subscripts
-  std::optional<Bound> lower;    // DecisionVar lower bound; Element bound
-  std::optional<Bound> upper;    // DecisionVar upper bound
-  std::optional<Range> range;    // Element range
-  std::optional<Index> index;    // ReductionOp index
+  int32_t code = 0;            // NumberLit/DecisionVar/ArrayLength/Subscript type; op kinds
+  std::string_view name;       // Placeholder, DecisionVar, Element
+  uint64_t value = 0;          // NumberLit value; Placeholder, Element and Subscript ndim
+  uint64_t first_id = 0;       // array, operand, left, variable
+  uint64_t second_id = 0;      // right; ArrayLength axis
+  std::vector<uint64_t> ids;   // shape, terms, subscripts
+  std::optional<Bound> lower;  // DecisionVar lower bound; Element bound
+  std::optional<Bound> upper;  // DecisionVar upper bound
+  std::optional<Range> range;  // Element range
+  std::optional<Index> index;  // ReductionOp index
 };
 
 struct Expr {
@@ -90,8 +90,13 @@ struct Problem {
 };
 
 // The member of the Header oneof `body` that is set, by its field number.
-enum class BodyKind : uint8_t { None = 0, Problem = 3, Constraint = 4, CustomPenaltyTerm = 5,
-                                Expr = 6 };
+enum class BodyKind : uint8_t {
+  None = 0,
+  Problem = 3,
+  Constraint = 4,
+  CustomPenaltyTerm = 5,
+  Expr = 6
+};
 
 struct Header {
   uint64_t version = 0;

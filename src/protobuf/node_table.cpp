@@ -119,7 +119,7 @@ uint64_t NodeTable::add_node(const Node* root) {
   struct Frame {
     const Node* node;
     bool expanded = false;
-    bool normalized = false;     // a re-normalized sum or product: written as it is
+    bool normalized = false;      // a re-normalized sum or product: written as it is
     const Node* alias = nullptr;  // written as this node instead
   };
   std::vector<Frame> stack = {{root}};
@@ -181,100 +181,99 @@ std::string NodeTable::encode(const Node& node) const {
     for (const auto& child : children) result.push_back(id(child));
     return result;
   };
-  visit_node(
-      node,
-      Overloaded{
-          [&](const NumberLit& n) {
-            member = kNumberLit;
-            const Number v = n.value;
-            content.varint(1, v.is_integer() ? 2 : 1);
-            content.varint(2, v.is_integer() ? static_cast<uint64_t>(v.integer())
-                                             : std::bit_cast<uint64_t>(v.real()));
-          },
-          [&](const Placeholder& p) {
-            member = kPlaceholder;
-            content.text(1, p.name);
-            content.varint(2, p.ndim);
-          },
-          [&](const Element& e) {
-            member = kElement;
-            content.text(1, e.name);
-            content.varint(2, e.ndim);
-            wire::Writer set;
-            if (const Range* range = std::get_if<Range>(&e.belong_to)) {
-              set.varint(1, id(range->start));
-              set.varint(2, id(range->end));
-              content.delimited(4, set.bytes());
-            } else {
-              const Expression& array = std::get<Expression>(e.belong_to);
-              set.varint(1, element_bound_type(array));
-              set.varint(2, id(array));
-              content.delimited(3, set.bytes());
-            }
-          },
-          [&](const DecisionVar& v) {
-            member = kDecisionVar;
-            content.varint(1, row_of(v.kind).code);
-            content.text(2, v.name);
-            content.packed(3, ids(v.shape));
-            if (v.kind == DecisionVarKind::Binary) return;
-            for (const auto& [field, bound] : {std::pair{4u, &v.lower_bound}, {5u, &v.upper_bound}}) {
-              wire::Writer message;
-              message.varint(1, variable_bound_type(*bound));
-              message.varint(2, id(*bound));
-              content.delimited(field, message.bytes());
-            }
-          },
-          [&](const Subscript& s) {
-            member = kSubscript;
-            content.varint(1, s.ndim);
-            content.varint(2, subscripted_type(s.variable));
-            content.varint(3, id(s.variable));
-            content.packed(4, ids(s.subscripts));
-          },
-          [&](const ArrayLength& a) {
-            member = kArrayLength;
-            content.varint(1, array_type(a.array));
-            content.varint(2, id(a.array));
-            content.varint(3, a.axis);
-          },
-          [&](const UnaryOp& op) {
-            member = kUnaryOp;
-            content.varint(1, row_of(op.kind).code);
-            content.varint(2, id(op.operand));
-          },
-          [&](const BinaryOp& op) {
-            member = kBinaryOp;
-            content.varint(1, row_of(op.kind).code);
-            content.varint(2, id(op.left));
-            content.varint(3, id(op.right));
-          },
-          [&](const CommutativeOp& op) {
-            member = kCommutativeOp;
-            content.varint(1, row_of(op.kind).code);
-            content.packed(2, ids(op.terms()));
-          },
-          [&](const ReductionOp& op) {
-            member = kReductionOp;
-            content.varint(1, row_of(op.kind).code);
-            wire::Writer index;
-            index.varint(1, id(op.index));
-            if (op.condition) index.varint_always(2, id(op.condition));
-            content.delimited(2, index.bytes());
-            content.varint(3, id(op.operand));
-          },
-          [&](const ComparisonOp& op) {
-            member = kBinaryOp;
-            content.varint(1, row_of(op.kind).code);
-            content.varint(2, id(op.left));
-            content.varint(3, id(op.right));
-          },
-          [&](const LogicalOp& op) {
-            member = kCommutativeOp;
-            content.varint(1, row_of(op.kind).code);
-            content.packed(2, ids(op.terms));
-          },
-      });
+  visit_node(node, Overloaded{
+                       [&](const NumberLit& n) {
+                         member = kNumberLit;
+                         const Number v = n.value;
+                         content.varint(1, v.is_integer() ? 2 : 1);
+                         content.varint(2, v.is_integer() ? static_cast<uint64_t>(v.integer())
+                                                          : std::bit_cast<uint64_t>(v.real()));
+                       },
+                       [&](const Placeholder& p) {
+                         member = kPlaceholder;
+                         content.text(1, p.name);
+                         content.varint(2, p.ndim);
+                       },
+                       [&](const Element& e) {
+                         member = kElement;
+                         content.text(1, e.name);
+                         content.varint(2, e.ndim);
+                         wire::Writer set;
+                         if (const Range* range = std::get_if<Range>(&e.belong_to)) {
+                           set.varint(1, id(range->start));
+                           set.varint(2, id(range->end));
+                           content.delimited(4, set.bytes());
+                         } else {
+                           const Expression& array = std::get<Expression>(e.belong_to);
+                           set.varint(1, element_bound_type(array));
+                           set.varint(2, id(array));
+                           content.delimited(3, set.bytes());
+                         }
+                       },
+                       [&](const DecisionVar& v) {
+                         member = kDecisionVar;
+                         content.varint(1, row_of(v.kind).code);
+                         content.text(2, v.name);
+                         content.packed(3, ids(v.shape));
+                         if (v.kind == DecisionVarKind::Binary) return;
+                         for (const auto& [field, bound] :
+                              {std::pair{4u, &v.lower_bound}, {5u, &v.upper_bound}}) {
+                           wire::Writer message;
+                           message.varint(1, variable_bound_type(*bound));
+                           message.varint(2, id(*bound));
+                           content.delimited(field, message.bytes());
+                         }
+                       },
+                       [&](const Subscript& s) {
+                         member = kSubscript;
+                         content.varint(1, s.ndim);
+                         content.varint(2, subscripted_type(s.variable));
+                         content.varint(3, id(s.variable));
+                         content.packed(4, ids(s.subscripts));
+                       },
+                       [&](const ArrayLength& a) {
+                         member = kArrayLength;
+                         content.varint(1, array_type(a.array));
+                         content.varint(2, id(a.array));
+                         content.varint(3, a.axis);
+                       },
+                       [&](const UnaryOp& op) {
+                         member = kUnaryOp;
+                         content.varint(1, row_of(op.kind).code);
+                         content.varint(2, id(op.operand));
+                       },
+                       [&](const BinaryOp& op) {
+                         member = kBinaryOp;
+                         content.varint(1, row_of(op.kind).code);
+                         content.varint(2, id(op.left));
+                         content.varint(3, id(op.right));
+                       },
+                       [&](const CommutativeOp& op) {
+                         member = kCommutativeOp;
+                         content.varint(1, row_of(op.kind).code);
+                         content.packed(2, ids(op.terms()));
+                       },
+                       [&](const ReductionOp& op) {
+                         member = kReductionOp;
+                         content.varint(1, row_of(op.kind).code);
+                         wire::Writer index;
+                         index.varint(1, id(op.index));
+                         if (op.condition) index.varint_always(2, id(op.condition));
+                         content.delimited(2, index.bytes());
+                         content.varint(3, id(op.operand));
+                       },
+                       [&](const ComparisonOp& op) {
+                         member = kBinaryOp;
+                         content.varint(1, row_of(op.kind).code);
+                         content.varint(2, id(op.left));
+                         content.varint(3, id(op.right));
+                       },
+                       [&](const LogicalOp& op) {
+                         member = kCommutativeOp;
+                         content.varint(1, row_of(op.kind).code);
+                         content.packed(2, ids(op.terms));
+                       },
+                   });
   wire::Writer message;
   message.delimited(member, content.bytes());
   return std::move(message.bytes());

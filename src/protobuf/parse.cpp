@@ -89,8 +89,7 @@ constexpr std::array kBoundRules = {
 
 constexpr std::array kIndexRules = {
     Rule<Index>{1, Shape::Uint64, [](Index& m, const Field& f, int) { m.element_id = f.varint; }},
-    Rule<Index>{2, Shape::Uint64,
-                [](Index& m, const Field& f, int) { m.condition_id = f.varint; }},
+    Rule<Index>{2, Shape::Uint64, [](Index& m, const Field& f, int) { m.condition_id = f.varint; }},
 };
 
 constexpr std::array kRangeRules = {
@@ -144,10 +143,9 @@ constexpr std::array kElementRules = {
                merge(m.range, f, d);
              }},
 };
-constexpr std::array kSubscriptRules = {NodeRule{1, Shape::Uint64, set_value},
-                                        NodeRule{2, Shape::Int32, set_code},
-                                        NodeRule{3, Shape::Uint64, set_first},
-                                        NodeRule{4, Shape::Ids, add_ids}};
+constexpr std::array kSubscriptRules = {
+    NodeRule{1, Shape::Uint64, set_value}, NodeRule{2, Shape::Int32, set_code},
+    NodeRule{3, Shape::Uint64, set_first}, NodeRule{4, Shape::Ids, add_ids}};
 constexpr std::array kReductionOpRules = {
     NodeRule{1, Shape::Int32, set_code},
     NodeRule{2, Shape::Message, [](ExprNode& m, const Field& f, int d) { merge(m.index, f, d); }},
@@ -199,7 +197,8 @@ constexpr std::array kForallListRules = {
 constexpr std::array kConstraintRules = {
     Rule<Constraint>{1, Shape::Text, [](Constraint&, const Field& f, int) { text(f); }},
     Rule<Constraint>{2, Shape::Text, [](Constraint& m, const Field& f, int) { m.name = text(f); }},
-    Rule<Constraint>{3, Shape::Int32, [](Constraint& m, const Field& f, int) { m.sense = code(f); }},
+    Rule<Constraint>{3, Shape::Int32,
+                     [](Constraint& m, const Field& f, int) { m.sense = code(f); }},
     Rule<Constraint>{4, Shape::Message,
                      [](Constraint& m, const Field& f, int d) { merge(m.left, f, d); }},
     Rule<Constraint>{5, Shape::Message,
@@ -209,11 +208,13 @@ constexpr std::array kConstraintRules = {
 };
 
 constexpr std::array kPenaltyRules = {
-    Rule<CustomPenaltyTerm>{1, Shape::Text, [](CustomPenaltyTerm&, const Field& f, int) { text(f); }},
+    Rule<CustomPenaltyTerm>{1, Shape::Text,
+                            [](CustomPenaltyTerm&, const Field& f, int) { text(f); }},
     Rule<CustomPenaltyTerm>{2, Shape::Text,
                             [](CustomPenaltyTerm& m, const Field& f, int) { m.name = text(f); }},
-    Rule<CustomPenaltyTerm>{3, Shape::Message,
-                            [](CustomPenaltyTerm& m, const Field& f, int d) { merge(m.term, f, d); }},
+    Rule<CustomPenaltyTerm>{
+        3, Shape::Message,
+        [](CustomPenaltyTerm& m, const Field& f, int d) { merge(m.term, f, d); }},
     Rule<CustomPenaltyTerm>{
         4, Shape::Message,
         [](CustomPenaltyTerm& m, const Field& f, int d) { merge(m.forall, f, d); }},
@@ -229,8 +230,7 @@ struct Entry {
 
 template <class Value, const auto& ValueRules>
 void add_entry(std::vector<std::pair<std::string_view, Value>>& entries,
-               std::unordered_map<std::string_view, size_t>& positions, const Field& f,
-               int depth) {
+               std::unordered_map<std::string_view, size_t>& positions, const Field& f, int depth) {
   static constexpr std::array kEntryRules = {
       Rule<Entry<Value>>{1, Shape::Text,
                          [](Entry<Value>& m, const Field& f, int) { m.key = text(f); }},
@@ -257,22 +257,22 @@ struct ProblemReading {
 
 constexpr std::array kProblemRules = {
     Rule<ProblemReading>{1, Shape::Text, [](ProblemReading&, const Field& f, int) { text(f); }},
-    Rule<ProblemReading>{
-        2, Shape::Text, [](ProblemReading& m, const Field& f, int) { m.problem.name = text(f); }},
-    Rule<ProblemReading>{
-        3, Shape::Int32, [](ProblemReading& m, const Field& f, int) { m.problem.sense = code(f); }},
+    Rule<ProblemReading>{2, Shape::Text,
+                         [](ProblemReading& m, const Field& f, int) { m.problem.name = text(f); }},
+    Rule<ProblemReading>{3, Shape::Int32,
+                         [](ProblemReading& m, const Field& f, int) { m.problem.sense = code(f); }},
     Rule<ProblemReading>{
         4, Shape::Message,
         [](ProblemReading& m, const Field& f, int d) { merge(m.problem.objective, f, d); }},
     Rule<ProblemReading>{5, Shape::Message,
                          [](ProblemReading& m, const Field& f, int d) {
-                           add_entry<Constraint, kConstraintRules>(
-                               m.problem.constraints, m.constraint_positions, f, d);
+                           add_entry<Constraint, kConstraintRules>(m.problem.constraints,
+                                                                   m.constraint_positions, f, d);
                          }},
     Rule<ProblemReading>{6, Shape::Message,
                          [](ProblemReading& m, const Field& f, int d) {
-                           add_entry<CustomPenaltyTerm, kPenaltyRules>(
-                               m.problem.penalty_terms, m.penalty_positions, f, d);
+                           add_entry<CustomPenaltyTerm, kPenaltyRules>(m.problem.penalty_terms,
+                                                                       m.penalty_positions, f, d);
                          }},
 };
 
@@ -314,8 +314,8 @@ void body_member(HeaderReading& m, const Field& f, int depth) {
 
 constexpr std::array kHeaderRules = {
     Rule<HeaderReading>{1, Shape::Text, [](HeaderReading&, const Field& f, int) { text(f); }},
-    Rule<HeaderReading>{
-        2, Shape::Uint64, [](HeaderReading& m, const Field& f, int) { m.header.version = f.varint; }},
+    Rule<HeaderReading>{2, Shape::Uint64,
+                        [](HeaderReading& m, const Field& f, int) { m.header.version = f.varint; }},
     Rule<HeaderReading>{3, Shape::Message, body_member<BodyKind::Problem>},
     Rule<HeaderReading>{4, Shape::Message, body_member<BodyKind::Constraint>},
     Rule<HeaderReading>{5, Shape::Message, body_member<BodyKind::CustomPenaltyTerm>},

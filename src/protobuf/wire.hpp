@@ -12,8 +12,14 @@
 // only varints and length-delimited fields, so the whole layer is these few functions.
 namespace vn::wire {
 
-enum WireType : uint32_t { Varint = 0, Fixed64 = 1, Delimited = 2, StartGroup = 3, EndGroup = 4,
-                           Fixed32 = 5 };
+enum WireType : uint32_t {
+  Varint = 0,
+  Fixed64 = 1,
+  Delimited = 2,
+  StartGroup = 3,
+  EndGroup = 4,
+  Fixed32 = 5
+};
 
 // Appends fields to a message. Callers write fields in ascending number; proto3 leaves scalars
 // equal to zero and empty strings out, so these do too, except `varint_always` for the one field
