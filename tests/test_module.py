@@ -10,7 +10,8 @@ import varnova as vn
 REGISTERED = [
     "__version__",
     "ModelingError", "ProtobufSerializationError", "ProtobufDeserializationError",
-    "abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod", "concatenate",
+    "abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod",
+    "to_protobuf", "from_protobuf", "concatenate",
     "DataType", "NumberLit", "Placeholder", "Range", "Element", "Subscript", "ArrayLength",
     "DummyIndexedVar", "BinaryVar", "IntegerVar", "ContinuousVar", "SemiIntegerVar",
     "SemiContinuousVar", "AbsOp", "CeilOp", "FloorOp", "Log2Op", "Log10Op", "LnOp",
@@ -21,6 +22,7 @@ REGISTERED = [
     "Evaluation", "Record", "SolvingTime", "SystemTime", "MeasuringTime", "SampleSet",
 ]
 FUNCTIONS = {"abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod",
+             "to_protobuf", "from_protobuf",
              "concatenate"}
 
 
