@@ -26,10 +26,11 @@ class Reader {
   // An Expr body: arithmetic if it reads so, else a condition; the condition's error wins.
   std::variant<Expression, Condition> expression_or_condition(const message::Expr& expr) {
     NodeReader nodes(expr.nodes, budget_);
-    try {
-      return arithmetic(nodes, expr.root_id);
-    } catch (const Error&) {}
     check_root(nodes, expr.root_id);
+    nodes.charge(expr.root_id);  // a bomb is refused as such, whichever way it would be read
+    try {
+      return nodes.arithmetic(expr.root_id);
+    } catch (const Error&) {}
     return nodes.condition(expr.root_id);
   }
 

@@ -37,11 +37,14 @@ class NodeReader {
   // The Index rule: an element with its optional condition.
   std::pair<Expression, Condition> index(const message::Index& index);
 
+  // Charges the expanded size of the tree at `id` to the budget, once; the rebuilds above do so
+  // themselves.
+  void charge(uint64_t id);
+
   size_t size() const { return nodes_.size(); }
 
  private:
   enum class Role : uint8_t { Arithmetic, Condition };
-  void charge(uint64_t id);
   void rebuild(uint64_t id, Role role);
   struct Slot;
   Slot slot(uint64_t id, Role role, size_t k) const;
