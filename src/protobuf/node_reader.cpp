@@ -110,6 +110,17 @@ void require_scalars(const List& items, const char* node, const char* part) {
   for (const Expression& item : items) require_scalar(item, node, part);
 }
 
+// Whether a sum's or product's terms hold no number, or one number at the end where the operators
+// keep it (`edge`). Such a list is kept as written, so that what the writer wrote reads back the
+// same even where the operators left a neutral number (`2 * x * 0.5` keeps its 1.0); any other
+// list is folded as the operators would fold it.
+bool in_normal_form(const std::vector<Expression>& terms, size_t edge) {
+  for (size_t t = 0; t < terms.size(); ++t) {
+    if (t != edge && terms[t].is<NumberLit>()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // What a node needs next: a child at `id` (checked against the table with the message `missing`,
@@ -458,8 +469,10 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
       if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
       switch (*kind) {
         case CommutativeKind::Add:
+          if (in_normal_form(terms, terms.size() - 1)) return make_commutative(terms, *kind);
           return new_sum(std::move(terms));
         case CommutativeKind::Mul:
+          if (in_normal_form(terms, 0)) return make_commutative(terms, *kind);
           return new_product(std::move(terms));
         case CommutativeKind::Min:
         case CommutativeKind::Max:
