@@ -62,7 +62,7 @@ def expressions(depth=3):
 
 
 def conditions(operands=None):
-    operands = operands or expressions(2)
+    operands = expressions(2) if operands is None else operands
     comparison = st.tuples(st.sampled_from(["==", "!=", "<", "<=", ">", ">="]), operands,
                            operands).map(lambda t: {
                                "==": lambda p, q: p == q, "!=": lambda p, q: p != q,
