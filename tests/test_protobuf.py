@@ -134,7 +134,6 @@ def test_ids_are_fresh_version_4_uuids():
 def test_the_writer_edge_cases():
     three = parse(vn.to_protobuf(3)).expr
     assert list(three.expr_nodes) == [integer(3)] and three.root_id == 0
-    assert not three.HasField("root_id") if hasattr(three, "HasField") and False else True
     zero = vn.to_protobuf(0)
     assert zero.endswith(b"\x1a\x04\x0a\x02\x08\x02")  # expr_nodes { number_lit { type: 2 } }
     minus_zero = parse(vn.to_protobuf(-0.0)).expr.expr_nodes[0].number_lit
@@ -165,29 +164,37 @@ def test_equal_subtrees_are_stored_once_and_children_come_first():
                 assert all(v < position for v in value)
 
 
-def test_index_with_a_condition_at_node_0_writes_the_condition_id():
-    # The forall table starts with the condition's nodes only when the element comes later;
-    # here the element is node 1 (its set is node 0), so build the case by hand and read it.
-    m = parse(vn.to_protobuf(vn.Constraint("c", x[i] <= 1, forall=[(i, i > 0)])))
-    index = m.constraint.forall_list.indices[0]
-    assert index.HasField("condition_id")
-    data = header(expr=expr_of(
-        node(binary_op=pb.BinaryOp(kind=3, left_id=0, right_id=0)), root=0)).SerializeToString()
-    with pytest.raises(vn.ProtobufDeserializationError, match="refers to itself"):
-        vn.from_protobuf(data)
+def test_the_condition_id_has_presence():
+    m = parse(vn.to_protobuf(vn.Constraint("c", x[i] + x[j] <= 1, forall=[i, (j, j > i)])))
+    plain, conditioned = m.constraint.forall_list.indices
+    assert not plain.HasField("condition_id") and conditioned.HasField("condition_id")
+    # Written at 0, the id still counts: the node there is read as the condition.
+    nodes = [placeholder("a", 1), node(element=pb.Element(name="i", bound=pb.Bound(bound_id=0)))]
+    body = {"name": "t", "term": expr_of(decision_var("x"))}
+    without = pb.ForallList(indices=[pb.Index(element_id=1)], expr_nodes=nodes)
+    at_zero = pb.ForallList(indices=[pb.Index(element_id=1, condition_id=0)], expr_nodes=nodes)
+    with pytest.raises(vn.ModelingError, match="forall"):  # the element is not in the term
+        vn.from_protobuf(header(custom_penalty_term=pb.CustomPenaltyTerm(
+            forall_list=without, **body)).SerializeToString())
+    with pytest.raises(vn.ProtobufDeserializationError, match=f"^{NOT_BINARY}$"):
+        vn.from_protobuf(header(custom_penalty_term=pb.CustomPenaltyTerm(
+            forall_list=at_zero, **body)).SerializeToString())
 
 
 def test_sums_and_products_with_a_latex_term_are_written_renormalized():
     p = vn.Placeholder("p")
     q = vn.Placeholder("q", latex="Q")
-    sums = parse(vn.to_protobuf((p + 1) + q)).expr
-    assert sums.expr_nodes[sums.root_id].commutative_op.kind == 1
-    back = vn.from_protobuf(vn.to_protobuf((p + 1) + q))
-    assert repr(back) == repr(vn.Placeholder("p") + vn.Placeholder("q") + 1)
-    assert vn.from_protobuf(vn.to_protobuf((p * 2) * q)).__class__ is vn.MulOp
-    # A term list that shrinks to one term is written as that term alone.
-    lone = (q + 0)
-    assert type(vn.from_protobuf(vn.to_protobuf(lone))) in (vn.Placeholder, vn.AddOp)
+    s = p + 1
+    s.set_latex("S")
+    nested = s + q  # the LaTeX-bearing sum stays a term of its own in memory
+    assert len(nested.terms) == 2
+    table = parse(vn.to_protobuf(nested)).expr
+    assert list(table.expr_nodes[table.root_id].commutative_op.term_ids) == [0, 1, 2]
+    assert same(vn.from_protobuf(vn.to_protobuf(nested)), vn.Placeholder("p") + vn.Placeholder("q") + 1)
+    m = p * 2
+    m.set_latex("M")
+    product = vn.from_protobuf(vn.to_protobuf(m * q))
+    assert type(product) is vn.MulOp and len(product.terms) == 3
 
 
 def test_latex_and_descriptions_are_not_carried():

@@ -5,24 +5,14 @@
 
 #include "model/expression/operator/commutative_op/commutative_op.hpp"
 #include "model/expression/visit.hpp"
+#include "protobuf/messages.hpp"
 
 namespace vn {
 
 namespace {
 
-// Field numbers of the members of ExprNode's oneof `kind`.
-enum Member : uint32_t {
-  kNumberLit = 1,
-  kPlaceholder = 2,
-  kDecisionVar = 3,
-  kArrayLength = 4,
-  kUnaryOp = 5,
-  kBinaryOp = 6,
-  kCommutativeOp = 7,
-  kElement = 8,
-  kSubscript = 9,
-  kReductionOp = 10,
-};
+// The members of ExprNode's oneof `kind`, by field number: the reader's list.
+using Member = message::NodeKind;
 
 // Calls `f` with the record of any expression or condition node.
 template <class F>
@@ -174,28 +164,40 @@ void NodeTable::write(wire::Writer& message, uint32_t field) const {
 
 std::string NodeTable::encode(const Node& node) const {
   wire::Writer content;
-  uint32_t member = 0;
+  Member member = Member::None;
   const auto id = [&](const auto& child) { return id_of(child.node()); };
   const auto ids = [&](const auto& children) {
     std::vector<uint64_t> result;
     for (const auto& child : children) result.push_back(id(child));
     return result;
   };
+  // Comparisons share the binary operators' message, logical operators the commutative ones'.
+  const auto two_sided = [&](const auto& op) {
+    member = Member::BinaryOp;
+    content.varint(1, row_of(op.kind).code);
+    content.varint(2, id(op.left));
+    content.varint(3, id(op.right));
+  };
+  const auto term_list = [&](const auto& op, const auto& terms) {
+    member = Member::CommutativeOp;
+    content.varint(1, row_of(op.kind).code);
+    content.packed(2, ids(terms));
+  };
   visit_node(node, Overloaded{
                        [&](const NumberLit& n) {
-                         member = kNumberLit;
+                         member = Member::NumberLit;
                          const Number v = n.value;
                          content.varint(1, v.is_integer() ? 2 : 1);
                          content.varint(2, v.is_integer() ? static_cast<uint64_t>(v.integer())
                                                           : std::bit_cast<uint64_t>(v.real()));
                        },
                        [&](const Placeholder& p) {
-                         member = kPlaceholder;
+                         member = Member::Placeholder;
                          content.text(1, p.name);
                          content.varint(2, p.ndim);
                        },
                        [&](const Element& e) {
-                         member = kElement;
+                         member = Member::Element;
                          content.text(1, e.name);
                          content.varint(2, e.ndim);
                          wire::Writer set;
@@ -211,7 +213,7 @@ std::string NodeTable::encode(const Node& node) const {
                          }
                        },
                        [&](const DecisionVar& v) {
-                         member = kDecisionVar;
+                         member = Member::DecisionVar;
                          content.varint(1, row_of(v.kind).code);
                          content.text(2, v.name);
                          content.packed(3, ids(v.shape));
@@ -225,36 +227,27 @@ std::string NodeTable::encode(const Node& node) const {
                          }
                        },
                        [&](const Subscript& s) {
-                         member = kSubscript;
+                         member = Member::Subscript;
                          content.varint(1, s.ndim);
                          content.varint(2, subscripted_type(s.variable));
                          content.varint(3, id(s.variable));
                          content.packed(4, ids(s.subscripts));
                        },
                        [&](const ArrayLength& a) {
-                         member = kArrayLength;
+                         member = Member::ArrayLength;
                          content.varint(1, array_type(a.array));
                          content.varint(2, id(a.array));
                          content.varint(3, a.axis);
                        },
                        [&](const UnaryOp& op) {
-                         member = kUnaryOp;
+                         member = Member::UnaryOp;
                          content.varint(1, row_of(op.kind).code);
                          content.varint(2, id(op.operand));
                        },
-                       [&](const BinaryOp& op) {
-                         member = kBinaryOp;
-                         content.varint(1, row_of(op.kind).code);
-                         content.varint(2, id(op.left));
-                         content.varint(3, id(op.right));
-                       },
-                       [&](const CommutativeOp& op) {
-                         member = kCommutativeOp;
-                         content.varint(1, row_of(op.kind).code);
-                         content.packed(2, ids(op.terms()));
-                       },
+                       [&](const BinaryOp& op) { two_sided(op); },
+                       [&](const CommutativeOp& op) { term_list(op, op.terms()); },
                        [&](const ReductionOp& op) {
-                         member = kReductionOp;
+                         member = Member::ReductionOp;
                          content.varint(1, row_of(op.kind).code);
                          wire::Writer index;
                          index.varint(1, id(op.index));
@@ -262,20 +255,11 @@ std::string NodeTable::encode(const Node& node) const {
                          content.delimited(2, index.bytes());
                          content.varint(3, id(op.operand));
                        },
-                       [&](const ComparisonOp& op) {
-                         member = kBinaryOp;
-                         content.varint(1, row_of(op.kind).code);
-                         content.varint(2, id(op.left));
-                         content.varint(3, id(op.right));
-                       },
-                       [&](const LogicalOp& op) {
-                         member = kCommutativeOp;
-                         content.varint(1, row_of(op.kind).code);
-                         content.packed(2, ids(op.terms));
-                       },
+                       [&](const ComparisonOp& op) { two_sided(op); },
+                       [&](const LogicalOp& op) { term_list(op, op.terms); },
                    });
   wire::Writer message;
-  message.delimited(member, content.bytes());
+  message.delimited(static_cast<uint32_t>(member), content.bytes());
   return std::move(message.bytes());
 }
 
