@@ -178,3 +178,27 @@ def test_a_million_deep_chain_round_trips():
                           timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.strip() == "ok"
+
+
+def test_numbers_that_fold_away_leave_the_number():
+    # Found by the fuzzer: [-1, -1] as a product folded to a product of no terms, which the
+    # writer then wrote as a node the reader refuses.
+    for kind, literals, value in [(1, [2, 2**64 - 2], 0), (2, [2**64 - 1, 2**64 - 1], 1)]:
+        nodes = [integer(v) for v in literals] + [terms(kind, 0, 1)]
+        folded = vn.from_protobuf(encoded(expr=expr_of(*nodes)))
+        assert type(folded) is vn.NumberLit and folded.value == value
+        assert vn.from_protobuf(vn.to_protobuf(folded)).value == value
+
+
+def test_the_fuzzers_find_reads_and_writes_back():
+    # (-1 * -1 > 1e308) beside a power with a huge negative exponent: read, written, read again.
+    data = bytes.fromhex(
+        "0a2465353163366237652d366461612d346266332d383064372d33313661663632626338313210013280"
+        "010a2439316661343532622d326532632d346438632d386233622d36343134383730373931386210061a"
+        "0f0a0d080210ffffffffffffffffff011a060a04080210021a0f0a0d080210f4caffffffffffffff011a"
+        "0832060801100118021a083a060802120200001a0e0a0c0801108080808080dac4b1411a083206080710"
+        "041805"
+    )
+    back = vn.from_protobuf(data)
+    assert type(back) is vn.GreaterThanOp
+    assert type(vn.from_protobuf(vn.to_protobuf(back))) is vn.GreaterThanOp

@@ -121,6 +121,13 @@ bool in_normal_form(const std::vector<Expression>& terms, size_t edge) {
   return true;
 }
 
+// Numbers that fold away entirely ([2, -2], [-1, -1]) leave a sum or product of no terms, which
+// no operator builds and which the writer could only write as a node the reader refuses: it is
+// the number it stands for.
+Expression unless_empty(Expression op, Number neutral) {
+  return op.as<CommutativeOp>().terms().empty() ? number_lit(neutral) : op;
+}
+
 }  // namespace
 
 // What a node needs next: a child at `id` (checked against the table with the message `missing`,
@@ -470,10 +477,10 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
       switch (*kind) {
         case CommutativeKind::Add:
           if (in_normal_form(terms, terms.size() - 1)) return make_commutative(terms, *kind);
-          return new_sum(std::move(terms));
+          return unless_empty(new_sum(std::move(terms)), Number(int64_t{0}));
         case CommutativeKind::Mul:
           if (in_normal_form(terms, 0)) return make_commutative(terms, *kind);
-          return new_product(std::move(terms));
+          return unless_empty(new_product(std::move(terms)), Number(int64_t{1}));
         case CommutativeKind::Min:
         case CommutativeKind::Max:
           return checked("CommutativeOp", [&] { return make_extremum(*kind, std::move(terms)); });
