@@ -1,11 +1,6 @@
 """to_protobuf and from_protobuf against Google's Protocol Buffers runtime: it reads our bytes field
 for field, and we read what it builds, including the forms our writer never uses."""
 
-import struct
-import subprocess
-import sys
-import textwrap
-
 import pytest
 
 import varnova as vn
@@ -229,14 +224,12 @@ def test_forms_the_writer_never_uses_read_the_same():
 
 
 def test_google_built_models_decode():
-    # The peer's own writing of an element whose bound type disagrees with its node: the node
-    # decides.
-    element = node(element=pb.Element(name="e", bound=pb.Bound(type=1, bound_id=1)))
+    # An element whose bound type (1, a placeholder) disagrees with its node (an element): the
+    # node decides.
     inner = node(element=pb.Element(name="f", bound=pb.Bound(type=1, bound_id=0)))
     got = decode_expr(placeholder("a", 2), inner, node(element=pb.Element(
         name="e", bound=pb.Bound(type=1, bound_id=1))))
     assert type(got) is vn.Element and type(got.belong_to) is vn.Element
-    del element
     # Sums rebuild with their numbers combined; minimum and maximum keep their terms.
     terms = [placeholder("x"), integer(2), integer(3)]
     add = decode_expr(*terms, node(commutative_op=pb.CommutativeOp(kind=1, term_ids=[0, 1, 2])))
