@@ -1,7 +1,9 @@
 #include "protobuf/serialize.hpp"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <new>
-#include <random>
 
 #include "model/error.hpp"
 #include "protobuf/node_table.hpp"
@@ -16,13 +18,18 @@ constexpr uint64_t kSchemaVersion = 1;
 enum Body : uint32_t { kProblem = 3, kConstraint = 4, kCustomPenaltyTerm = 5, kExpr = 6 };
 
 // A fresh version-4 UUID in its 36-character lowercase text. The ids are informational, but a
-// receiver may use them to tell messages apart, so they come from the system's random source.
+// receiver may use them to tell messages apart, so they come from the system's random source:
+// getrandom, one call per id, which no fork can make two processes repeat (std::random_device
+// reads the CPU's seed instruction here, at several microseconds a word).
 std::string uuid4() {
-  thread_local std::random_device source;
   uint8_t bytes[16];
-  for (size_t i = 0; i < 16; i += 4) {
-    const uint32_t word = source();
-    for (size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno != EINTR) {
+      fail(ErrorKind::ProtobufSerialization, "failed to draw random bytes for an id");
+    }
+    if (n > 0) got += static_cast<size_t>(n);
   }
   bytes[6] = (bytes[6] & 0x0f) | 0x40;  // version 4
   bytes[8] = (bytes[8] & 0x3f) | 0x80;  // variant 10
