@@ -12,7 +12,8 @@ REGISTERED = [
     "ModelingError", "ProtobufSerializationError", "ProtobufDeserializationError",
     "is_linear", "is_quadratic", "is_higher_order", "is_dynamic_degree", "extract_nodes",
     "extract_variables", "is_same",
-    "abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod", "replace",
+    "abs", "ceil", "floor", "log2", "log10", "ln", "min", "max", "sum", "prod", "to_protobuf",
+    "from_protobuf", "replace",
     "concatenate",
     "DataType", "NumberLit", "Placeholder", "Range", "Element", "Subscript", "ArrayLength",
     "DummyIndexedVar", "BinaryVar", "IntegerVar", "ContinuousVar", "SemiIntegerVar",
@@ -25,7 +26,8 @@ REGISTERED = [
 ]
 FUNCTIONS = {"is_linear", "is_quadratic", "is_higher_order", "is_dynamic_degree", "extract_nodes",
              "extract_variables", "is_same", "abs", "ceil", "floor", "log2", "log10", "ln", "min",
-             "max", "sum", "prod", "replace", "concatenate"}
+             "max", "sum", "prod", "to_protobuf", "from_protobuf", "replace",
+             "concatenate"}
 
 
 def test_version():

@@ -56,6 +56,8 @@ const std::vector<py::Ref (*)(PyObject* module)> kFunctions = {
     &make_max,
     &make_sum,
     &make_prod,
+    &make_to_protobuf,
+    &make_from_protobuf,
     &make_replace,
     &make_concatenate,
 };

@@ -23,6 +23,8 @@ py::Ref make_min(PyObject* module);
 py::Ref make_max(PyObject* module);
 py::Ref make_sum(PyObject* module);
 py::Ref make_prod(PyObject* module);
+py::Ref make_to_protobuf(PyObject* module);
+py::Ref make_from_protobuf(PyObject* module);
 py::Ref make_replace(PyObject* module);
 py::Ref make_concatenate(PyObject* module);
 

@@ -182,9 +182,13 @@ static_assert(sub_kinds_detail::complete(kReductionRows, 2));
 static_assert(sub_kinds_detail::complete(kComparisonRows, 6));
 static_assert(sub_kinds_detail::complete(kLogicalRows, 3));
 
-// The rows of a family, by its sub-kind enum (an enum without rows does not compile).
+// The rows of a family, by its sub-kind enum (an enum without rows does not compile). The
+// primary refers to a named null so that clang, which binds no reference to a temporary here,
+// builds it too.
 template <class SubKind>
-inline constexpr auto& kRowsOf = nullptr;
+inline constexpr std::nullptr_t kNoRows = nullptr;
+template <class SubKind>
+inline constexpr auto& kRowsOf = kNoRows<SubKind>;
 template <>
 inline constexpr auto& kRowsOf<DecisionVarKind> = kDecisionVarRows;
 template <>

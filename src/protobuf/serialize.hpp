@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "model/problem/problem.hpp"
+
+namespace vn {
+
+// The bytes of one Header holding the object, in the exchange format (schema/model.proto).
+// Every expression becomes a node table in which children come before their parents and
+// structurally equal nodes are stored once. Trees of any depth are written without recursion.
+std::string serialize(const Problem& problem);
+std::string serialize(const Constraint& constraint);
+std::string serialize(const CustomPenaltyTerm& term);
+std::string serialize(const Expression& expression);
+std::string serialize(const Condition& condition);
+
+}  // namespace vn

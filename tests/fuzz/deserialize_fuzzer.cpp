@@ -1,0 +1,34 @@
+// libFuzzer entry over the reader of the exchange format, which sees bytes from anyone. Every
+// input must end in an object or in one of the core's own errors: never a crash, a leak, undefined
+// behaviour, a hang or unbounded memory (the sanitizers and libFuzzer's limits watch for those).
+// What it reads, the writer must write again, and that must read back.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "model/error.hpp"
+#include "protobuf/deserialize.hpp"
+#include "protobuf/serialize.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::optional<vn::Deserialized> object;
+  try {
+    object.emplace(vn::deserialize({reinterpret_cast<const char*>(data), size}));
+  } catch (const vn::Error&) {
+    return 0;
+  }
+  std::string written;
+  try {
+    written = std::visit([](const auto& o) { return vn::serialize(o); }, *object);
+  } catch (const vn::Error& error) {
+    if (error.kind() == vn::ErrorKind::Recursion) return 0;
+    __builtin_trap();  // the writer refuses nothing the reader built
+  }
+  try {
+    vn::deserialize(written);
+  } catch (const vn::Error& error) {
+    if (error.kind() != vn::ErrorKind::Recursion) __builtin_trap();  // written must read back
+  }
+  return 0;
+}
