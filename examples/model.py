@@ -32,6 +32,11 @@ for name, term in problem.custom_penalty_terms.items():
 print()
 print("repr of x[i]:", repr(x[i]))
 
+# The bytes a solving service receives, and the same problem read back from them.
+data = vn.to_protobuf(problem)
+print(f"exchange format: {len(data)} bytes, read back the same: "
+      f"{vn.is_same(vn.from_protobuf(data), problem)}")
+
 # ---------------------------------------------------------------------------------------------
 # A solver's answer: the JSON of a SampleSet, as a solving service returns it for a knapsack of
 # four items (x[i] = 1 when item i is packed). Keep the feasible samples, then the best of them.
