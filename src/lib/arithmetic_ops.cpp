@@ -29,11 +29,11 @@ PyGetSetDef terms_getter() {
 }
 
 py::ClassDef define_add_op() {
-  return operator_class("AddOp", "A sum; built by +, - and unary -.", {terms_getter()});
+  return operator_class("AddOp", "A sum; built by `+`, `-` and unary `-`.", {terms_getter()});
 }
 
 py::ClassDef define_mul_op() {
-  return operator_class("MulOp", "A product; built by *, / and unary -.", {terms_getter()});
+  return operator_class("MulOp", "A product; built by `*`, `/` and unary `-`.", {terms_getter()});
 }
 
 py::ClassDef define_pow_op() {
