@@ -17,8 +17,12 @@ html_theme = "alabaster"
 
 def escape_bars(app, what, name, obj, options, lines):
     """Docstrings write `|` as the Python operator and as absolute value, never as a reST
-    substitution reference."""
-    lines[:] = [line.replace("|", "\\|") for line in lines]
+    substitution reference; examples (from `>>>` to the next empty line) stay as they are."""
+    in_example = False
+    for k, line in enumerate(lines):
+        in_example = line.lstrip().startswith(">>>") or (in_example and line.strip() != "")
+        if not in_example:
+            lines[k] = line.replace("|", "\\|")
 
 
 def setup(app):

@@ -38,13 +38,13 @@ py::ClassDef define_mul_op() {
 
 py::ClassDef define_pow_op() {
   return operator_class(
-      "PowOp", "A power; built by ** and /.",
+      "PowOp", "A power; built by `**` and `/`.",
       {field_getter<&BinaryOp::left>("base"), field_getter<&BinaryOp::right>("exponent")});
 }
 
 py::ClassDef define_mod_op() {
   return operator_class(
-      "ModOp", "A remainder; built by %.",
+      "ModOp", "A remainder; built by `%`.",
       {field_getter<&BinaryOp::left>("left"), field_getter<&BinaryOp::right>("right")});
 }
 

@@ -83,15 +83,54 @@ py::ClassDef reduction_class(const char* name, const char* doc) {
 py::Ref make_sum(PyObject* m) {
   return py::function<&reduction<ReductionKind::Sum>, kSum>(
       m,
-      "The sum of `operand` over `index`: an Element, a pair (Element, condition), or a sequence "
-      "of those, the first outermost.");
+      "The sum of an expression over an index.\n"
+      "\n"
+      "Args:\n"
+      "    index: An Element; a pair (Element, condition), which skips the values where the\n"
+      "        condition\n"
+      "        is false; or a list of those, the first outermost.\n"
+      "    operand: A scalar expression or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    SumOp: The sum; one nested SumOp per index item.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `index` has none of the accepted forms.\n"
+      "    ModelingError: A condition contains a decision variable, or `operand` is not a\n"
+      "        scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> n = vn.Placeholder(\"n\")\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(n,))\n"
+      "    >>> i = vn.Element(\"i\", belong_to=n)\n"
+      "    >>> str(vn.sum((i, i != 0), x[i]))\n"
+      "    'sum(i in [0..n) s.t. i != 0, x[i])'");
 }
 
 py::Ref make_prod(PyObject* m) {
   return py::function<&reduction<ReductionKind::Prod>, kProd>(
       m,
-      "The product of `operand` over `index`: an Element, a pair (Element, condition), or a "
-      "sequence of those, the first outermost.");
+      "The product of an expression over an index.\n"
+      "\n"
+      "Args:\n"
+      "    index: An Element; a pair (Element, condition), which skips the values where the\n"
+      "        condition\n"
+      "        is false; or a list of those, the first outermost.\n"
+      "    operand: A scalar expression or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    ProdOp: The product; one nested ProdOp per index item.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `index` has none of the accepted forms.\n"
+      "    ModelingError: A condition contains a decision variable, or `operand` is not a\n"
+      "        scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> p = vn.Placeholder(\"p\", ndim=1)\n"
+      "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+      "    >>> str(vn.prod(i, p[i]))\n"
+      "    'prod(i in [0..3), p[i])'");
 }
 
 py::ClassDef define_sum_op() {
