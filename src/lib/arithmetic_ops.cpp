@@ -29,22 +29,22 @@ PyGetSetDef terms_getter() {
 }
 
 py::ClassDef define_add_op() {
-  return operator_class("AddOp", "A sum; built by +, - and unary -.", {terms_getter()});
+  return operator_class("AddOp", "A sum; built by `+`, `-` and unary `-`.", {terms_getter()});
 }
 
 py::ClassDef define_mul_op() {
-  return operator_class("MulOp", "A product; built by *, / and unary -.", {terms_getter()});
+  return operator_class("MulOp", "A product; built by `*`, `/` and unary `-`.", {terms_getter()});
 }
 
 py::ClassDef define_pow_op() {
   return operator_class(
-      "PowOp", "A power; built by ** and /.",
+      "PowOp", "A power; built by `**` and `/`.",
       {field_getter<&BinaryOp::left>("base"), field_getter<&BinaryOp::right>("exponent")});
 }
 
 py::ClassDef define_mod_op() {
   return operator_class(
-      "ModOp", "A remainder; built by %.",
+      "ModOp", "A remainder; built by `%`.",
       {field_getter<&BinaryOp::left>("left"), field_getter<&BinaryOp::right>("right")});
 }
 

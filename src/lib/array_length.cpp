@@ -38,7 +38,24 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
 
 py::ClassDef define_array_length() {
   py::ClassDef def = expression_class("ArrayLength");
-  def.doc = "The length of an array (a Placeholder, Element or Subscript) along one axis.";
+  def.doc =
+      "The length of an array (a Placeholder, Element or Subscript) along one axis.\n"
+      "\n"
+      "The usual way to build one is `array.len_at(axis)`.\n"
+      "\n"
+      "Args:\n"
+      "    array: A Placeholder, Element or Subscript of at least `axis` + 1 dimensions.\n"
+      "    axis: The axis, from 0.\n"
+      "    latex: How the length is written in LaTeX.\n"
+      "    description: Free text for people reading the model.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `axis` is not an axis of `array`.\n"
+      "\n"
+      "Example:\n"
+      "    >>> c = vn.Placeholder(\"c\", ndim=2)\n"
+      "    >>> str(vn.ArrayLength(c, 1))\n"
+      "    'len(c, 1)'";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {

@@ -71,10 +71,10 @@ py::ClassDef logical_class(const char* name, const char* doc) {
 
 }  // namespace
 
-py::ClassDef define_and_op() { return logical_class("AndOp", "Both conditions; built by &."); }
-py::ClassDef define_or_op() { return logical_class("OrOp", "Either condition; built by |."); }
+py::ClassDef define_and_op() { return logical_class("AndOp", "Both conditions; built by `&`."); }
+py::ClassDef define_or_op() { return logical_class("OrOp", "Either condition; built by `|`."); }
 py::ClassDef define_xor_op() {
-  return logical_class("XorOp", "Exactly one of two conditions; built by ^.");
+  return logical_class("XorOp", "Exactly one of two conditions; built by `^`.");
 }
 py::ClassDef define_equal_op() { return comparison_class("EqualOp", "left == right"); }
 py::ClassDef define_not_equal_op() { return comparison_class("NotEqualOp", "left != right"); }

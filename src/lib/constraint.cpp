@@ -59,8 +59,28 @@ py::ClassDef define_constraint_sense() {
 py::ClassDef define_constraint() {
   py::ClassDef def = py::class_of<Constraint>("Constraint");
   def.doc =
-      "A named equality or non-strict inequality between two expressions, repeated over its "
-      "forall indices.";
+      "A named equality or non-strict inequality between two expressions, repeated over its\n"
+      "forall indices.\n"
+      "\n"
+      "Args:\n"
+      "    name: The name of the constraint.\n"
+      "    expression: A comparison `==`, `<=` or `>=` with a decision variable in it.\n"
+      "    forall: The elements the constraint is repeated over: each an Element or a pair\n"
+      "        (Element, condition), the condition free to use the elements before it.\n"
+      "        Every element\n"
+      "        left free in `expression` must be listed.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: A strict or `!=` comparison, no decision variable, an element\n"
+      "        free in\n"
+      "        `expression` but not in `forall`, or one already bound inside `expression`.\n"
+      "\n"
+      "Example:\n"
+      "    >>> n = vn.Placeholder(\"n\")\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(n,))\n"
+      "    >>> i, j = vn.Element(\"i\", belong_to=n), vn.Element(\"j\", belong_to=n)\n"
+      "    >>> str(vn.Constraint(\"order\", x[i] <= x[j], forall=[i, (j, j > i)]))\n"
+      "    \"{'expression': x[i] <= x[j], 'forall': [i, (j, j > i)]}\"";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
@@ -72,8 +92,25 @@ py::ClassDef define_constraint() {
       py::getter<Constraint, &expression>("expression", "The relation, rebuilt from its sides."),
   };
   def.methods = {
-      py::method<&is_equality, kIsEquality>("Whether the sense is EQUAL."),
-      py::method<&is_inequality, kIsInequality>("Whether the sense is not EQUAL."),
+      py::method<&is_equality, kIsEquality>("Whether the sense is EQUAL.\n"
+                                            "\n"
+                                            "Returns:\n"
+                                            "    bool: True for a constraint built with `==`.\n"
+                                            "\n"
+                                            "Example:\n"
+                                            "    >>> x = vn.BinaryVar(\"x\")\n"
+                                            "    >>> vn.Constraint(\"c\", x == 1).is_equality()\n"
+                                            "    True"),
+      py::method<&is_inequality, kIsInequality>(
+          "Whether the sense is not EQUAL.\n"
+          "\n"
+          "Returns:\n"
+          "    bool: True for a constraint built with `<=` or `>=`.\n"
+          "\n"
+          "Example:\n"
+          "    >>> x = vn.BinaryVar(\"x\")\n"
+          "    >>> vn.Constraint(\"c\", x <= 1).is_inequality()\n"
+          "    True"),
       repr_latex_method<Constraint, &constraint_latex>(),
   };
   def.slots = {

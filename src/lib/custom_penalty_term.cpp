@@ -32,7 +32,23 @@ py::Ref wrap_custom_penalty_term(CustomPenaltyTerm term) {
 
 py::ClassDef define_custom_penalty_term() {
   py::ClassDef def = py::class_of<CustomPenaltyTerm>("CustomPenaltyTerm");
-  def.doc = "A named expression that a solver adds as a penalty, repeated over its forall indices.";
+  def.doc =
+      "A named expression that a solver adds as a penalty, repeated over its forall\n"
+      "indices.\n"
+      "\n"
+      "Args:\n"
+      "    name: The name of the term.\n"
+      "    expression: A scalar expression with a decision variable in it.\n"
+      "    forall: As for Constraint: the elements the term is repeated over.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: No decision variable, or a bad forall list.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(4,))\n"
+      "    >>> i = vn.Element(\"i\", belong_to=4)\n"
+      "    >>> str(vn.CustomPenaltyTerm(\"two\", (vn.sum(i, x[i]) - 2) ** 2).expression)\n"
+      "    '(sum(i in [0..4), x[i]) - 2) ** 2'";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {

@@ -79,11 +79,39 @@ py::Ref shape(const Expression& e) {
   return py::tuple_of(axes.size(), [&](size_t i) { return wrap(axes[i]); });
 }
 
+// The docstring of the four bounded kinds: their own summary, then what they share.
+std::string bounded_var_doc(const char* name, const char* summary) {
+  return std::string(summary) +
+         "\n"
+         "\n"
+         "Args:\n"
+         "    name: The name the solver reports the variable under.\n"
+         "    shape: The length of each axis (scalar expressions or numbers); a scalar when\n"
+         "        None.\n"
+         "    lower_bound: A scalar expression or number, the same for every entry, or an\n"
+         "        array of as many dimensions as the variable, one bound per entry.\n"
+         "    upper_bound: As `lower_bound`.\n"
+         "    latex: How the variable is written in LaTeX; the name when None.\n"
+         "    description: Free text for people reading the model.\n"
+         "\n"
+         "Raises:\n"
+         "    ModelingError: A bound has another number of dimensions, or a length contains\n"
+         "        a decision variable.\n"
+         "\n"
+         "Example:\n"
+         "    >>> u = vn.Placeholder(\"u\", ndim=1)\n"
+         "    >>> y = vn." +
+         name +
+         "(\"y\", shape=(u.len_at(0),), lower_bound=0, upper_bound=u)\n"
+         "    >>> str(y.upper_bound)\n"
+         "    'u'";
+}
+
 template <DecisionVarKind Kind>
 py::ClassDef decision_var_class(const char* name, const py::Signature& signature,
                                 vectorcallfunc constructor, const char* doc) {
   py::ClassDef def = expression_class(name, Arithmetic::WithoutDivision);
-  def.doc = doc;
+  def.doc = Kind == DecisionVarKind::Binary ? doc : py::keep(bounded_var_doc(name, doc));
   def.signature = &signature;
   def.constructor = constructor;
   def.getters = {
@@ -106,7 +134,23 @@ py::ClassDef decision_var_class(const char* name, const py::Signature& signature
 py::ClassDef define_binary_var() {
   return decision_var_class<DecisionVarKind::Binary>(
       "BinaryVar", kBinary, py::constructor<&construct<DecisionVarKind::Binary>, kBinary>(),
-      "A decision variable taking the values 0 and 1.");
+      "A decision variable taking the values 0 and 1.\n"
+      "\n"
+      "Args:\n"
+      "    name: The name the solver reports the variable under.\n"
+      "    shape: The length of each axis (scalar expressions or numbers); a scalar when\n"
+      "        None.\n"
+      "    latex: How the variable is written in LaTeX; the name when None.\n"
+      "    description: Free text for people reading the model.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: A length contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> n = vn.Placeholder(\"n\")\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(n, 2))\n"
+      "    >>> x.ndim, str(x[0, 1])\n"
+      "    (2, 'x[0, 1]')");
 }
 
 py::ClassDef define_integer_var() {

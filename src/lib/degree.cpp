@@ -26,19 +26,91 @@ const py::Signature kIsDynamicDegree("is_dynamic_degree", {{"expr"}});
 
 py::Ref make_is_linear(PyObject* m) {
   return py::function<&degree_test<&is_linear>, kIsLinear>(
-      m, "Return true if the given expression is linear.");
+      m,
+      "Return true if the given expression is linear.\n"
+      "\n"
+      "The degree is that in the decision variables. The test reads the tree only, never\n"
+      "instance data. An expression without decision variables has\n"
+      "degree 0 and is not linear.\n"
+      "\n"
+      "Args:\n"
+      "    expr: An expression or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    bool: True when the degree is exactly 1.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `expr` is not a scalar expression.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\")\n"
+      "    >>> vn.is_linear(2 * x + 3), vn.is_linear(x * x), vn.is_linear(5)\n"
+      "    (True, False, False)");
 }
 py::Ref make_is_quadratic(PyObject* m) {
   return py::function<&degree_test<&is_quadratic>, kIsQuadratic>(
-      m, "Return true if the given expression is quadratic.");
+      m,
+      "Return true if the given expression is quadratic.\n"
+      "\n"
+      "The degree is that in the decision variables.\n"
+      "\n"
+      "Args:\n"
+      "    expr: An expression or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    bool: True when the degree is exactly 2.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `expr` is not a scalar expression.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x, y = vn.BinaryVar(\"x\"), vn.BinaryVar(\"y\")\n"
+      "    >>> vn.is_quadratic(x * y + x), vn.is_quadratic(x)\n"
+      "    (True, False)");
 }
 py::Ref make_is_higher_order(PyObject* m) {
   return py::function<&degree_test<&is_higher_order>, kIsHigherOrder>(
-      m, "Return true if the degree of the given expression is higher than 2.");
+      m,
+      "Return true if the degree of the given expression is higher than 2.\n"
+      "\n"
+      "The degree is that in the decision variables.\n"
+      "\n"
+      "Args:\n"
+      "    expr: An expression or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    bool: True when the degree is known and greater than 2.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `expr` is not a scalar expression.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x, y, z = vn.BinaryVar(\"x\"), vn.BinaryVar(\"y\"), vn.BinaryVar(\"z\")\n"
+      "    >>> vn.is_higher_order(x * y * z), vn.is_higher_order(x * y)\n"
+      "    (True, False)");
 }
 py::Ref make_is_dynamic_degree(PyObject* m) {
   return py::function<&degree_test<&is_dynamic>, kIsDynamicDegree>(
-      m, "Return true if degree of the expression is not determined statically.");
+      m,
+      "Return true if degree of the expression is not determined statically.\n"
+      "\n"
+      "That is, the degree depends on instance data: the case for a power whose exponent is\n"
+      "not a number literal, and for a product over a\n"
+      "range whose length is not a literal.\n"
+      "\n"
+      "Args:\n"
+      "    expr: An expression or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    bool: True when the degree is known only once the data are given.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `expr` is not a scalar expression.\n"
+      "\n"
+      "Example:\n"
+      "    >>> a, b = vn.Placeholder(\"a\"), vn.Placeholder(\"b\")\n"
+      "    >>> vn.is_dynamic_degree(a ** b), vn.is_dynamic_degree(a ** 2)\n"
+      "    (True, False)");
 }
 
 }  // namespace vn::bind

@@ -71,7 +71,30 @@ py::Ref range_repr(const Range& range) {
 
 py::ClassDef define_element() {
   py::ClassDef def = expression_class("Element");
-  def.doc = "An index that ranges over a set: an interval [start, end) or the entries of an array.";
+  def.doc =
+      "An index that ranges over a set: an interval [start, end) or the entries of an\n"
+      "array.\n"
+      "\n"
+      "Args:\n"
+      "    name: The name of the index.\n"
+      "    belong_to: The set: a scalar expression or number `n` for 0, ..., n - 1; a pair\n"
+      "        `(start, end)` for start, ..., end - 1; or a Placeholder, Element or\n"
+      "        Subscript of one\n"
+      "        or more dimensions for its entries (its rows, when it has several).\n"
+      "    latex: How the index is written in LaTeX; the name when None.\n"
+      "    description: Free text for people reading the model.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `belong_to` has none of these forms.\n"
+      "    ValueError: Both ends are numbers and the range is empty.\n"
+      "    ModelingError: An end contains a decision variable.\n"
+      "\n"
+      "Example:\n"
+      "    >>> n = vn.Placeholder(\"n\")\n"
+      "    >>> i = vn.Element(\"i\", belong_to=n)\n"
+      "    >>> j = vn.Element(\"j\", belong_to=(1, n))\n"
+      "    >>> str(i.belong_to), str(j.belong_to)\n"
+      "    ('[0..n)', '[1..n)')";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {

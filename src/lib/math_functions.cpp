@@ -55,31 +55,153 @@ py::ClassDef extremum_class(const char* name, const char* doc) {
 }  // namespace
 
 py::Ref make_abs(PyObject* m) {
-  return py::function<&unary<UnaryKind::Abs>, kAbs>(m, "The absolute value of the operand.");
+  return py::function<&unary<UnaryKind::Abs>, kAbs>(
+      m,
+      "The absolute value of an expression of instance data.\n"
+      "\n"
+      "Args:\n"
+      "    operand: A scalar expression without decision variables, or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    AbsOp: The node, or a NumberLit when `operand` is a number.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `operand` contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.abs(vn.Placeholder(\"p\")))\n"
+      "    '|p|'");
 }
 py::Ref make_ceil(PyObject* m) {
-  return py::function<&unary<UnaryKind::Ceil>, kCeil>(m, "The operand rounded up.");
+  return py::function<&unary<UnaryKind::Ceil>, kCeil>(
+      m,
+      "The expression rounded up to an integer.\n"
+      "\n"
+      "Args:\n"
+      "    operand: A scalar expression without decision variables, or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    CeilOp: The node, or a NumberLit when `operand` is a number.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `operand` contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.ceil(vn.Placeholder(\"p\") / 2))\n"
+      "    'ceil(p * 2 ** -1)'");
 }
 py::Ref make_floor(PyObject* m) {
-  return py::function<&unary<UnaryKind::Floor>, kFloor>(m, "The operand rounded down.");
+  return py::function<&unary<UnaryKind::Floor>, kFloor>(
+      m,
+      "The expression rounded down to an integer.\n"
+      "\n"
+      "Args:\n"
+      "    operand: A scalar expression without decision variables, or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    FloorOp: The node, or a NumberLit when `operand` is a number.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `operand` contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.floor(vn.Placeholder(\"p\")))\n"
+      "    'floor(p)'");
 }
 py::Ref make_log2(PyObject* m) {
-  return py::function<&unary<UnaryKind::Log2>, kLog2>(m, "The base-2 logarithm of the operand.");
+  return py::function<&unary<UnaryKind::Log2>, kLog2>(
+      m,
+      "The base-2 logarithm of an expression of instance data.\n"
+      "\n"
+      "Args:\n"
+      "    operand: A scalar expression without decision variables, or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    Log2Op: The node.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `operand` contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.log2(vn.Placeholder(\"p\")))\n"
+      "    'log2(p)'");
 }
 py::Ref make_log10(PyObject* m) {
-  return py::function<&unary<UnaryKind::Log10>, kLog10>(m, "The base-10 logarithm of the operand.");
+  return py::function<&unary<UnaryKind::Log10>, kLog10>(
+      m,
+      "The base-10 logarithm of an expression of instance data.\n"
+      "\n"
+      "Args:\n"
+      "    operand: A scalar expression without decision variables, or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    Log10Op: The node.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `operand` contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.log10(vn.Placeholder(\"p\")))\n"
+      "    'log10(p)'");
 }
 py::Ref make_ln(PyObject* m) {
-  return py::function<&unary<UnaryKind::Ln>, kLn>(m, "The natural logarithm of the operand.");
+  return py::function<&unary<UnaryKind::Ln>, kLn>(
+      m,
+      "The natural logarithm of an expression of instance data.\n"
+      "\n"
+      "Args:\n"
+      "    operand: A scalar expression without decision variables, or a number.\n"
+      "\n"
+      "Returns:\n"
+      "    LnOp: The node.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `operand` contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.ln(vn.Placeholder(\"p\")))\n"
+      "    'ln(p)'");
 }
 py::Ref make_min(PyObject* m) {
-  return py::function<&extremum<CommutativeKind::Min>, kMin>(m, "The least of the operands.");
+  return py::function<&extremum<CommutativeKind::Min>, kMin>(
+      m,
+      "The least of several expressions of instance data.\n"
+      "\n"
+      "Args:\n"
+      "    *operands: Two or more scalar expressions without decision variables, or\n"
+      "        numbers.\n"
+      "\n"
+      "Returns:\n"
+      "    MinOp: The node.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: An operand contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.min(vn.Placeholder(\"a\"), vn.Placeholder(\"b\")))\n"
+      "    'min(a, b)'");
 }
 py::Ref make_max(PyObject* m) {
-  return py::function<&extremum<CommutativeKind::Max>, kMax>(m, "The greatest of the operands.");
+  return py::function<&extremum<CommutativeKind::Max>, kMax>(
+      m,
+      "The greatest of several expressions of instance data.\n"
+      "\n"
+      "Args:\n"
+      "    *operands: Two or more scalar expressions without decision variables, or\n"
+      "        numbers.\n"
+      "\n"
+      "Returns:\n"
+      "    MaxOp: The node.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: An operand contains a decision variable or is not a scalar.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.max(vn.Placeholder(\"a\"), vn.Placeholder(\"b\")))\n"
+      "    'max(a, b)'");
 }
 
-py::ClassDef define_abs_op() { return unary_class("AbsOp", "|operand|; built by abs()."); }
+py::ClassDef define_abs_op() { return unary_class("AbsOp", "An absolute value; built by abs()."); }
 py::ClassDef define_ceil_op() { return unary_class("CeilOp", "The ceiling; built by ceil()."); }
 py::ClassDef define_floor_op() { return unary_class("FloorOp", "The floor; built by floor()."); }
 py::ClassDef define_log2_op() { return unary_class("Log2Op", "Built by log2()."); }

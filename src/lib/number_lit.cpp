@@ -56,7 +56,22 @@ py::Ref dtype(const Expression& e) {
 
 py::ClassDef define_number_lit() {
   py::ClassDef def = expression_class("NumberLit");
-  def.doc = "A number literal, integer or float.";
+  def.doc =
+      "A number literal, integer or float.\n"
+      "\n"
+      "Python numbers become literals wherever an expression is expected, so the class is\n"
+      "seldom\n"
+      "called. Two literals fold into one: `NumberLit(2) + 3` is `NumberLit(5)`.\n"
+      "\n"
+      "Args:\n"
+      "    value: An int or a float (NumPy scalars too); an int must fit in 64 bits.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `value` is not a number.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.NumberLit(2).dtype == vn.DataType.INTEGER\n"
+      "    True";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {

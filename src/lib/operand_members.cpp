@@ -32,7 +32,23 @@ PyGetSetDef shape_getter() {
 }
 
 PyMethodDef len_at_method() {
-  return py::method<&len_at_of, kLenAt>("The length of the array along `axis`.");
+  return py::method<&len_at_of, kLenAt>(
+      "The length of the array along `axis`.\n"
+      "\n"
+      "Args:\n"
+      "    axis: The axis, from 0.\n"
+      "    latex: How the length is written in LaTeX.\n"
+      "    description: Free text for people reading the model.\n"
+      "\n"
+      "Returns:\n"
+      "    ArrayLength: The length.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: `axis` is not an axis of the array.\n"
+      "\n"
+      "Example:\n"
+      "    >>> str(vn.Placeholder(\"c\", ndim=2).len_at(1))\n"
+      "    'len(c, 1)'");
 }
 
 }  // namespace vn::bind

@@ -27,7 +27,26 @@ py::Ref construct(PyTypeObject*, const py::Args& args) {
 py::ClassDef define_placeholder() {
   py::ClassDef def = expression_class("Placeholder");
   def.doc =
-      "A named symbol of fixed dimensionality standing for instance data given at solve time.";
+      "A named symbol of fixed dimensionality standing for instance data given at solve\n"
+      "time.\n"
+      "\n"
+      "A scalar placeholder takes part in arithmetic; an array is subscripted first\n"
+      "(`c[i]`).\n"
+      "\n"
+      "Args:\n"
+      "    name: The name the data are given under.\n"
+      "    ndim: The number of dimensions, 0 for a scalar.\n"
+      "    latex: How the symbol is written in LaTeX; the name when None.\n"
+      "    description: Free text for people reading the model.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: An argument of the wrong type, such as a negative `ndim`.\n"
+      "\n"
+      "Example:\n"
+      "    >>> c = vn.Placeholder(\"c\", ndim=2)\n"
+      "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+      "    >>> str(c[i, 0] + 1)\n"
+      "    'c[i, 0] + 1'";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {

@@ -94,8 +94,29 @@ py::ClassDef define_problem_sense() {
 py::ClassDef define_problem() {
   py::ClassDef def = py::class_of<Problem>("Problem");
   def.doc =
-      "An optimization model: a name, a sense, an objective, and named constraints and custom "
-      "penalty terms; filled with +=.";
+      "An optimization model: a name, a sense, an objective, and named constraints and\n"
+      "custom penalty terms; filled with +=.\n"
+      "\n"
+      "`problem += expression` sets the objective, `problem += constraint` and\n"
+      "`problem += penalty_term` add them under their names.\n"
+      "\n"
+      "Args:\n"
+      "    name: The name of the model.\n"
+      "    sense: ProblemSense.MINIMIZE (the default) or ProblemSense.MAXIMIZE.\n"
+      "\n"
+      "Raises:\n"
+      "    ModelingError: (from `+=`) a name already used by another constraint or term, or\n"
+      "        two\n"
+      "        different variables of one name.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+      "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+      "    >>> problem = vn.Problem(\"p\", sense=vn.ProblemSense.MAXIMIZE)\n"
+      "    >>> problem += vn.sum(i, x[i])\n"
+      "    >>> problem += vn.Constraint(\"at_most_two\", vn.sum(i, x[i]) <= 2)\n"
+      "    >>> list(problem.constraints)\n"
+      "    ['at_most_two']";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   PyGetSetDef sense_property = py::getter<Problem, &sense>("sense", "The ProblemSense.");

@@ -127,16 +127,70 @@ const py::Signature kIsSame("is_same", {{"src"}, {"dst"}});
 }  // namespace
 
 py::Ref make_extract_nodes(PyObject* m) {
-  return py::function<&extract_nodes_of, kExtractNodes>(m,
-                                                        "Extract all nodes from the given object.");
+  return py::function<&extract_nodes_of, kExtractNodes>(
+      m,
+      "Extract all nodes from the given object.\n"
+      "\n"
+      "The nodes of the given classes, in the order of a walk from the root.\n"
+      "\n"
+      "Args:\n"
+      "    obj: An expression, a condition, a Constraint, a CustomPenaltyTerm or a Problem.\n"
+      "    class_or_tuple: A class of the module, or a tuple of them, as for isinstance().\n"
+      "\n"
+      "Returns:\n"
+      "    list: New objects, one for each matching node; the same node twice when it\n"
+      "        occurs twice.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `obj` is no model object, or `class_or_tuple` holds something else.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+      "    >>> [str(node) for node in vn.extract_nodes(x[0] + x[1], vn.Subscript)]\n"
+      "    ['x[0]', 'x[1]']");
 }
 py::Ref make_extract_variables(PyObject* m) {
   return py::function<&extract_variables_of, kExtractVariables>(
-      m, "Extract all variables from the given object without duplication.");
+      m,
+      "Extract all variables from the given object without duplication.\n"
+      "\n"
+      "The decision variables, each once, in the order of first occurrence.\n"
+      "\n"
+      "Args:\n"
+      "    obj: An expression, a condition, a Constraint, a CustomPenaltyTerm or a Problem.\n"
+      "\n"
+      "Returns:\n"
+      "    list: The decision variables (BinaryVar, IntegerVar and the other kinds),\n"
+      "        unsubscripted.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: `obj` is no model object.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x, y = vn.BinaryVar(\"x\", shape=(3,)), vn.BinaryVar(\"y\")\n"
+      "    >>> [v.name for v in vn.extract_variables(x[0] + x[1] * y)]\n"
+      "    ['x', 'y']");
 }
 py::Ref make_is_same(PyObject* m) {
   return py::function<&is_same_of, kIsSame>(
-      m, "Return `true` if `src` and `dst` are the same object defined by Varnova.");
+      m,
+      "Return `true` if `src` and `dst` are the same object defined by Varnova.\n"
+      "\n"
+      "That is, structurally equal: the same kinds, names, numbers and structure. This is\n"
+      "the equality of models, since `==` between expressions builds a condition. Number\n"
+      "literals compare by value across int and float; LaTeX and descriptions are ignored.\n"
+      "\n"
+      "Args:\n"
+      "    src: Any object.\n"
+      "    dst: Any object.\n"
+      "\n"
+      "Returns:\n"
+      "    bool: True when both are model objects of the same structure.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\")\n"
+      "    >>> vn.is_same(x + 1, x + 1.0), vn.is_same(x + 1, x + 2)\n"
+      "    (True, False)");
 }
 
 }  // namespace vn::bind

@@ -189,9 +189,25 @@ py::ClassDef define_dummy_indexed_var() {
   def.doc = "A decision variable subscripted with slices; use its sum() or prod().";
   def.methods = {
       py::method<&reduce_slices<ReductionKind::Sum>, kSum>(
-          "The sum over the sliced axes, the first slice outermost."),
+          "The sum over the sliced axes, the first slice outermost.\n"
+          "\n"
+          "Returns:\n"
+          "    SumOp: One nested sum per slice, over a fresh index.\n"
+          "\n"
+          "Example:\n"
+          "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+          "    >>> str(x[:].sum())\n"
+          "    'sum(__dummy_x_0 in [0..3), x[__dummy_x_0])'"),
       py::method<&reduce_slices<ReductionKind::Prod>, kProd>(
-          "The product over the sliced axes, the first slice outermost."),
+          "The product over the sliced axes, the first slice outermost.\n"
+          "\n"
+          "Returns:\n"
+          "    ProdOp: One nested product per slice, over a fresh index.\n"
+          "\n"
+          "Example:\n"
+          "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+          "    >>> str(x[:].prod())\n"
+          "    'prod(__dummy_x_0 in [0..3), x[__dummy_x_0])'"),
   };
   return def;
 }

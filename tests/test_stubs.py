@@ -1,0 +1,66 @@
+"""The type stub gives what the module returns: mypy's revealed types for a table of uses."""
+
+import pathlib
+
+import pytest
+
+api = pytest.importorskip("mypy.api")
+
+STUBS = pathlib.Path(__file__).parent.parent / "stubs"
+
+PRELUDE = """
+import varnova as vn
+n = vn.Placeholder("n")
+c = vn.Placeholder("c", ndim=1)
+x = vn.BinaryVar("x", shape=(n,))
+i = vn.Element("i", belong_to=n)
+"""
+
+CASES = [
+    ("x[i]", "varnova.Subscript"),
+    ("vn.sum(i, x[i])", "varnova.SumOp"),
+    ("vn.prod((i, i != 0), c[i])", "varnova.ProdOp"),
+    ("x[i] == 1", "varnova.EqualOp"),
+    ("x[i] != 1", "varnova.NotEqualOp"),
+    ("x[i] < 1", "varnova.LessThanOp"),
+    ("x[i] <= c[i]", "varnova.LessThanEqualOp"),
+    ("1 <= x[i]", "varnova.GreaterThanEqualOp"),
+    ("x[i] >= 1", "varnova.GreaterThanEqualOp"),
+    ("(x[i] == 1) & (i > 2)", "varnova.AndOp"),
+    ("(x[i] == 1) | (i > 2)", "varnova.OrOp"),
+    ("(x[i] == 1) ^ (i > 2)", "varnova.XorOp"),
+    ("c.len_at(0)", "varnova.ArrayLength"),
+    ("vn.Problem('p').constraints", "dict[str, varnova.Constraint]"),
+    ("vn.SampleSet.from_json('{}').lowest()", "varnova.SampleSet"),
+    ("vn.extract_variables(x[i])", "list["),
+]
+
+
+def reveal(cases):
+    source = PRELUDE + "".join(f"reveal_type({expression})\n" for expression, _ in cases)
+    stdout, stderr, _ = api.run(["--strict", "--no-incremental", "--config-file=",
+                                 "--python-executable=", "-c", source])
+    assert not stderr, stderr
+    return [line.split('Revealed type is "', 1)[1].rstrip('"')
+            for line in stdout.splitlines() if "Revealed type is" in line]
+
+
+def test_revealed_types(monkeypatch):
+    monkeypatch.setenv("MYPYPATH", str(STUBS))
+    revealed = reveal(CASES)
+    assert len(revealed) == len(CASES)
+    for (expression, expected), got in zip(CASES, revealed):
+        assert got.startswith(expected), (expression, got)
+
+
+@pytest.mark.parametrize("statement, error", [
+    ("vn.Placeholder('p', 1)", "Too many positional arguments"),
+    ("vn.BinaryVar('x') / 2", "Unsupported operand types"),
+    ("vn.sum(i, x[i]).terms", 'has no attribute "terms"'),
+    ("vn.Constraint('c', x[i] + 1)", "incompatible type"),
+])
+def test_refused_uses(monkeypatch, statement, error):
+    monkeypatch.setenv("MYPYPATH", str(STUBS))
+    stdout, _, status = api.run(["--strict", "--no-incremental", "--config-file=",
+                                 "--python-executable=", "-c", PRELUDE + statement + "\n"])
+    assert status == 1 and error in stdout, stdout
