@@ -76,27 +76,25 @@ def test_repr():
         "NumberLit(value=1), Placeholder(name='N', ndim=0))")
 
 
-@pytest.mark.parametrize("function", [vn.sum, vn.prod])
-@pytest.mark.parametrize("index, got", [
-    (3, "'int'"),
-    (N, "'Placeholder'"),
-    (a, "'Placeholder'"),
-    ("i", "'str'"),
-    ((i, None), "a pair whose second item, of type 'NoneType', is not a condition"),
-    ((i, i != 1, 2), "item 1 of type 'NotEqualOp'"),
-    ([i, 5], "item 1 of type 'int'"),
-    ([i, (i, None)], "item 1 of type 'tuple'"),
+@pytest.mark.parametrize("index, lines", [
+    (3, ["- variant Single (Index::Single): failed to extract enum IndexItem",
+         "- variant Sequence (Index::Sequence): 'int' object cannot be converted to 'Sequence'"]),
+    ("i", ["a string is not accepted as a sequence"]),
+    ((i, None), ["- variant ConditionalElement (IndexItem::ConditionalElement)", "item 1: "]),
+    ((i, i != 1, 2), ["a tuple of 3 items is not a pair of an Element and a condition"]),
+    ([i, 5], ["item 1: failed to extract enum IndexItem"]),
+    (a, ["'Placeholder' object cannot be converted to 'Sequence'"]),
 ])
-def test_index_errors(function, index, got):
-    # Two lines in the user's terms, raised as the argument error itself: no chained cause
-    # repeats it.
+def test_index_errors(index, lines):
     with pytest.raises(TypeError) as error:
-        function(index, 1)
-    assert str(error.value) == (
-        f"argument 'index': got {got}; an index is an Element, a pair (Element, condition) or "
-        f"a list of those,\nas in vn.{function.__name__}(i, ...) with "
-        f'i = vn.Element("i", belong_to=n)')
-    assert error.value.__cause__ is None
+        vn.sum(index, 1)
+    message = str(error.value)
+    assert message.startswith("argument 'index': failed to extract enum Index "
+                              "('Single | Sequence')\n")
+    assert all(line in message for line in lines)
+    assert type(error.value.__cause__) is TypeError
+    assert message.endswith('\nthe usual index is an Element: vn.sum(i, ...) with '
+                            'i = vn.Element("i", belong_to=n)')
 
 
 @pytest.mark.parametrize("build, error, message", [

@@ -64,12 +64,43 @@ const py::Signature kFromProtobuf("from_protobuf", {{"buf"}});
 }  // namespace
 
 py::Ref make_to_protobuf(PyObject* m) {
-  return py::function<&to_protobuf, kToProtobuf>(m,
-                                                 "The object as the bytes of the exchange format.");
+  return py::function<&to_protobuf, kToProtobuf>(
+      m,
+      "The object as the bytes of the exchange format.\n"
+      "\n"
+      "Args:\n"
+      "    obj: A Problem, Constraint, CustomPenaltyTerm, expression or condition.\n"
+      "\n"
+      "Returns:\n"
+      "    The bytes a solving service reads; each call draws fresh ids.\n"
+      "\n"
+      "Raises:\n"
+      "    ProtobufSerializationError: The object cannot be written.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\")\n"
+      "    >>> str(vn.from_protobuf(vn.to_protobuf(x + 1)))\n"
+      "    'x + 1'");
 }
 py::Ref make_from_protobuf(PyObject* m) {
   return py::function<&from_protobuf, kFromProtobuf>(
-      m, "The object that the bytes of the exchange format describe.");
+      m,
+      "The object that the bytes of the exchange format describe.\n"
+      "\n"
+      "Args:\n"
+      "    buf: Bytes written by to_protobuf, or by any writer of the same format.\n"
+      "\n"
+      "Returns:\n"
+      "    A new Problem, Constraint, CustomPenaltyTerm, expression or condition.\n"
+      "\n"
+      "Raises:\n"
+      "    ProtobufDeserializationError: The bytes are not a valid model, or describe one that\n"
+      "        the module's own constructors would refuse.\n"
+      "\n"
+      "Example:\n"
+      "    >>> problem = vn.Problem(\"p\")\n"
+      "    >>> vn.from_protobuf(vn.to_protobuf(problem)).name\n"
+      "    'p'");
 }
 
 }  // namespace vn::bind

@@ -12,53 +12,67 @@ namespace vn::bind {
 
 namespace {
 
-// One index item: an Element, or a pair (Element, condition).
-std::optional<ReductionIndex> index_item(PyObject* object) {
+// One index item, or why the object is not one (for the index message).
+std::optional<ReductionIndex> index_item(PyObject* object, std::string& why, const char* indent) {
   if (is_instance(object, ClassId::Element)) {
     return ReductionIndex{py::value_of<Expression>(object), Condition()};
   }
-  if (PyTuple_Check(object) && PyTuple_GET_SIZE(object) == 2 &&
-      is_instance(PyTuple_GET_ITEM(object, 0), ClassId::Element) &&
-      Py_TYPE(PyTuple_GET_ITEM(object, 1))->tp_dealloc == &py::dealloc_object<Condition>) {
+  std::string conditional;
+  if (!PyTuple_Check(object)) {
+    conditional = std::string("'") + py::type_name(object) + "' object is not a tuple";
+  } else if (PyTuple_GET_SIZE(object) != 2) {
+    conditional = "a tuple of " + std::to_string(PyTuple_GET_SIZE(object)) +
+                  " items is not a pair of an Element and a condition";
+  } else if (!is_instance(PyTuple_GET_ITEM(object, 0), ClassId::Element)) {
+    conditional = std::string("its first item, of type '") +
+                  py::type_name(PyTuple_GET_ITEM(object, 0)) + "', is not an Element";
+  } else if (Py_TYPE(PyTuple_GET_ITEM(object, 1))->tp_dealloc != &py::dealloc_object<Condition>) {
+    conditional = std::string("its second item, of type '") +
+                  py::type_name(PyTuple_GET_ITEM(object, 1)) + "', is not a condition";
+  } else {
     return ReductionIndex{py::value_of<Expression>(PyTuple_GET_ITEM(object, 0)),
                           py::value_of<Condition>(PyTuple_GET_ITEM(object, 1))};
   }
+  why = std::string("failed to extract enum IndexItem ('Element | ConditionalElement')\n") +
+        indent + "- variant Element (IndexItem::Element): '" + py::type_name(object) +
+        "' object cannot be converted to 'Element'\n" + indent +
+        "- variant ConditionalElement (IndexItem::ConditionalElement): " + conditional;
   return std::nullopt;
 }
 
-std::string quoted_type(PyObject* object) { return std::string("'") + py::type_name(object) + "'"; }
-
-// The index items of `index`, one item or a sequence of them, the first outermost. Anything
-// else is a TypeError that names the accepted forms and the usual one, in two lines.
-std::vector<ReductionIndex> to_indices(PyObject* index, const char* function) {
-  if (std::optional<ReductionIndex> item = index_item(index)) return {*item};
-  std::string got = quoted_type(index);
-  if (sequence_problem(index, "index items").empty()) {
+// A single index item, or a sequence of them; a pair (i, condition) is tried as one item first.
+std::vector<ReductionIndex> to_indices(PyObject* index) {
+  std::string single_why;
+  if (std::optional<ReductionIndex> item = index_item(index, single_why, "  ")) return {*item};
+  std::string sequence_why;
+  std::vector<ReductionIndex> items;
+  sequence_why = sequence_problem(index, "index items");
+  if (sequence_why.empty()) {
     py::Sequence sequence = sequence_items(index, "index items");
-    std::vector<ReductionIndex> items;
     for (Py_ssize_t k = 0; k < sequence.size(); ++k) {
-      if (std::optional<ReductionIndex> item = index_item(sequence[k])) {
-        items.push_back(*item);
-        continue;
+      std::string why;
+      std::optional<ReductionIndex> item = index_item(sequence[k], why, "    ");
+      if (!item) {
+        sequence_why = "item " + std::to_string(k) + ": " + why;
+        break;
       }
-      bool pair = PyTuple_Check(index) && sequence.size() == 2 && k == 1;
-      got = pair ? "a pair whose second item, of type " + quoted_type(sequence[k]) +
-                       ", is not a condition"
-                 : "item " + std::to_string(k) + " of type " + quoted_type(sequence[k]);
-      break;
+      items.push_back(*item);
     }
-    if (items.size() == static_cast<std::size_t>(sequence.size())) return items;
+    if (sequence_why.empty()) return items;
   }
-  py::raise(PyExc_TypeError, "argument 'index': got " + got +
-                                 "; an index is an Element, a pair (Element, condition) or a "
-                                 "list of those,\nas in vn." +
-                                 function + "(i, ...) with i = vn.Element(\"i\", belong_to=n)");
+  // The reasons follow the shapes tried; the last line shows the form nearly every index takes.
+  py::raise(PyExc_TypeError,
+            "failed to extract enum Index ('Single | Sequence')\n"
+            "- variant Single (Index::Single): " +
+                single_why + "\n- variant Sequence (Index::Sequence): " + sequence_why +
+                "\nthe usual index is an Element: vn.sum(i, ...) with i = vn.Element(\"i\", "
+                "belong_to=n)");
 }
 
 template <ReductionKind Kind>
 py::Ref reduction(const py::Args& args) {
   std::vector<ReductionIndex> indices =
-      to_indices(args[0], Kind == ReductionKind::Sum ? "sum" : "prod");
+      py::convert_argument("index", [&] { return to_indices(args[0]); });
   Expression operand = py::convert_argument("operand", [&] { return to_expression(args[1]); });
   return wrap(make_reduction(Kind, indices, std::move(operand)));
 }
