@@ -625,6 +625,7 @@ class SampleSet(_Result):
     evaluation: Evaluation
     measuring_time: MeasuringTime
     metadata: dict[str, Any]
+    def __len__(self) -> int: ...
     def __new__(
         cls,
         record: Record,

@@ -433,3 +433,10 @@ def test_backend_calculation_time_edge_cases():
 def test_backend_calculation_time_lets_errors_through(metadata, error):
     with pytest.raises(error):
         sample_set({}, [], metadata=metadata).get_backend_calculation_time()
+
+
+def test_len_is_the_number_of_samples():
+    s = sample_set({"c": [0.0, 1.0, 0.0]}, [3.0, 1.0, 2.0])
+    assert (len(s), len(s.feasible()), len(s.infeasible()), len(s.lowest())) == (3, 2, 1, 1)
+    sparse = sample_set({"c": [0.0, 1.0, 0.0]}, [3.0, 1.0, 2.0], dense=False)
+    assert len(vn.concatenate([sparse, sparse])) == 6

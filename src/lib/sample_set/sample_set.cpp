@@ -26,6 +26,12 @@ struct SampleSetValue {
   }
 };
 
+// len(sample_set): the number of samples, one per entry of the record's num_occurrences.
+Py_ssize_t sample_count(PyObject* self) {
+  return static_cast<Py_ssize_t>(
+      py::value_of<SampleSetValue>(self).samples.record.num_occurrences.size());
+}
+
 const py::Signature kConstructor("SampleSet", {{"record"},
                                                {"evaluation"},
                                                {"measuring_time"},
@@ -285,6 +291,7 @@ py::ClassDef define_sample_set() {
           "them."),
   };
   def.slots = value_slots<SampleSetValue, &text>();
+  def.slots.push_back({Py_sq_length, reinterpret_cast<void*>(&sample_count)});
   def.traverse = &traverse;
   def.clear = &clear;
   return def;
