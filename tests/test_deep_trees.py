@@ -1,6 +1,7 @@
 """Trees far deeper than the C stack could recurse through build, print or refuse to print, and
 are freed. Each case runs in a subprocess, so that a crash fails the test instead of the run."""
 
+import os
 import subprocess
 import sys
 import textwrap
@@ -43,7 +44,13 @@ def test_deep_tree(build):
         del e
         print("ok")
     """).format(build=build)
+    # These runs are about depth; leaks are checked in the main run. Under the sanitizer build,
+    # LeakSanitizer's exit-time tracer has been seen to fault after a thread of a non-default
+    # stack size, so the children run without it.
+    env = dict(os.environ)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                          timeout=300)
+                          timeout=300, env=env)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.strip() == "ok"
