@@ -54,9 +54,14 @@ bool is_expression_object(PyObject* object) {
   return Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Expression>;
 }
 
+bool is_condition_object(PyObject* object) {
+  // Every condition class, and only those, holds a Condition value.
+  return Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Condition>;
+}
+
 bool is_module_operand(PyObject* object) {
   return is_expression_object(object) || is_instance(object, ClassId::DummyIndexedVar) ||
-         Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Condition>;
+         is_condition_object(object);
 }
 
 std::optional<Expression> try_expression(PyObject* object) {
@@ -65,7 +70,7 @@ std::optional<Expression> try_expression(PyObject* object) {
     if (ndim(e) == 0) return e;
     return std::nullopt;
   }
-  if (Py_TYPE(object)->tp_dealloc == py::dealloc_object<Condition>) return std::nullopt;
+  if (is_condition_object(object)) return std::nullopt;
   if (std::optional<Number> number = number_from(object)) return number_lit(*number);
   return std::nullopt;
 }
@@ -105,7 +110,7 @@ py::Sequence sequence_items(PyObject* object, const char* items) {
 }
 
 Condition to_condition(PyObject* object) {
-  if (Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Condition>) {
+  if (is_condition_object(object)) {
     return py::value_of<Condition>(object);
   }
   py::raise(PyExc_TypeError, "failed to convert into a conditional expression.");

@@ -21,6 +21,9 @@ py::Ref number_to_python(Number number);
 // Whether the object is one of the module's expression objects (of any dimensionality).
 bool is_expression_object(PyObject* object);
 
+// Whether the object is one of the module's condition objects (comparisons, logical operators).
+bool is_condition_object(PyObject* object);
+
 // Whether the object is an expression, condition or dummy-indexed object of the module. They
 // pass the interpreter's sequence check (they have []), but iterating a one-dimensional one
 // never ends, so wherever a sequence is read they are refused like non-sequences.

@@ -12,10 +12,6 @@ namespace vn::bind {
 
 namespace {
 
-bool is_condition_object(PyObject* object) {
-  return Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Condition>;
-}
-
 // An Element, or a pair of an Element and a condition or None. Reading runs no Python code, so
 // the tuple's items stay alive while they are read.
 std::optional<ForallItem> single_item(PyObject* object) {

@@ -25,7 +25,7 @@ std::string serialized(PyObject* object) {
     return serialize(*expression);
   }
   PyErr_Clear();
-  if (Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Condition>) {
+  if (is_condition_object(object)) {
     return serialize(py::value_of<Condition>(object));
   }
   py::raise(PyExc_TypeError,

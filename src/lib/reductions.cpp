@@ -26,7 +26,7 @@ std::optional<ReductionIndex> index_item(PyObject* object, std::string& why, con
   } else if (!is_instance(PyTuple_GET_ITEM(object, 0), ClassId::Element)) {
     conditional = std::string("its first item, of type '") +
                   py::type_name(PyTuple_GET_ITEM(object, 0)) + "', is not an Element";
-  } else if (Py_TYPE(PyTuple_GET_ITEM(object, 1))->tp_dealloc != &py::dealloc_object<Condition>) {
+  } else if (!is_condition_object(PyTuple_GET_ITEM(object, 1))) {
     conditional = std::string("its second item, of type '") +
                   py::type_name(PyTuple_GET_ITEM(object, 1)) + "', is not a condition";
   } else {

@@ -15,10 +15,6 @@ namespace vn::bind {
 
 namespace {
 
-bool is_condition_object(PyObject* object) {
-  return Py_TYPE(object)->tp_dealloc == &py::dealloc_object<Condition>;
-}
-
 // The object as the first of: an expression, a condition, a problem, a constraint, a penalty
 // term, a forall list. A problem is read in place; nothing runs Python code while it is walked.
 ModelObject to_model_object(PyObject* object) {
