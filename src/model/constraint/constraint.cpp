@@ -1,5 +1,6 @@
 #include "model/constraint/constraint.hpp"
 
+#include <iterator>
 #include <optional>
 
 #include "model/error.hpp"
@@ -10,19 +11,16 @@ namespace vn {
 
 namespace {
 
+// The relation of each sense, in the order of ConstraintSense; every other relation has none.
+constexpr ComparisonKind kRelations[] = {ComparisonKind::Equal, ComparisonKind::LessThanEqual,
+                                         ComparisonKind::GreaterThanEqual};
+
 std::optional<ConstraintSense> sense_of(const Condition& relation) {
   if (!relation.is<ComparisonOp>()) return std::nullopt;
-  switch (relation.as<ComparisonOp>().kind) {
-    case ComparisonKind::Equal:
-      return ConstraintSense::Equal;
-    case ComparisonKind::LessThanEqual:
-      return ConstraintSense::LessThanEqual;
-    case ComparisonKind::GreaterThanEqual:
-      return ConstraintSense::GreaterThanEqual;
-    case ComparisonKind::NotEqual:
-    case ComparisonKind::LessThan:
-    case ComparisonKind::GreaterThan:
-      return std::nullopt;
+  for (size_t sense = 0; sense < std::size(kRelations); ++sense) {
+    if (kRelations[sense] == relation.as<ComparisonOp>().kind) {
+      return static_cast<ConstraintSense>(sense);
+    }
   }
   return std::nullopt;
 }
@@ -47,9 +45,7 @@ Constraint make_constraint(std::string name, const Condition& relation, ForallLi
 }
 
 Condition relation_of(const Constraint& constraint) {
-  constexpr ComparisonKind kKinds[] = {ComparisonKind::Equal, ComparisonKind::LessThanEqual,
-                                       ComparisonKind::GreaterThanEqual};
-  return make_comparison(kKinds[static_cast<int>(constraint.sense)], constraint.left,
+  return make_comparison(kRelations[static_cast<size_t>(constraint.sense)], constraint.left,
                          constraint.right);
 }
 
