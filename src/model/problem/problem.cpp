@@ -30,19 +30,17 @@ PartTrees trees_of(const CustomPenaltyTerm& term) {
 Problem::Problem(std::string name, ProblemSense sense)
     : name_(std::move(name)), sense_(sense), objective_(number_lit(Number(int64_t{0}))) {}
 
-void Problem::check_names(const PartId& part, const PartTrees& trees) const {
-  const std::vector<std::string> names = symbols_.clashes(trees, part);
-  if (names.empty()) return;
+void Problem::enter_names(const PartId& part, const PartTrees& trees) {
+  SymbolTable::Walked walked = symbols_.walk(trees, part);
+  if (walked.clashes.empty()) return symbols_.put(part, std::move(walked.symbols));
   std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  for (const std::string& name : walked.clashes) list += (list.empty() ? "" : ", ") + name;
   modeling_error("Duplicated name -- different variables share the same name(s): " + list);
 }
 
 void Problem::set_objective(Expression objective) {
   const PartId part{PartId::Objective, ""};
-  const PartTrees trees = {objective};
-  check_names(part, trees);
-  symbols_.put(part, trees);
+  enter_names(part, {objective});
   objective_ = std::move(objective);
 }
 
@@ -57,9 +55,7 @@ void Problem::add(CustomPenaltyTerm term) {
 template <class Part>
 void Problem::add_part(PartId::Kind kind, std::map<std::string, Part>& parts, Part part) {
   const PartId id{kind, part.name};
-  const PartTrees trees = trees_of(part);
-  check_names(id, trees);
-  symbols_.put(id, trees);
+  enter_names(id, trees_of(part));
   std::string name = part.name;
   parts.insert_or_assign(std::move(name), std::move(part));
 }

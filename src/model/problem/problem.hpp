@@ -34,8 +34,9 @@ class Problem {
   void add(CustomPenaltyTerm term);
 
  private:
-  // Raises the duplicated-name error when the part clashes with what will remain.
-  void check_names(const PartId& part, const PartTrees& trees) const;
+  // Enters the part's names in the symbol table, or raises the duplicated-name error (and
+  // changes nothing) when the part clashes with what will remain.
+  void enter_names(const PartId& part, const PartTrees& trees);
   // Files a constraint or penalty term under its name once its names are checked.
   template <class Part>
   void add_part(PartId::Kind kind, std::map<std::string, Part>& parts, Part part);

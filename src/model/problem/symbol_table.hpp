@@ -25,13 +25,19 @@ using PartTrees = std::vector<std::variant<Expression, Condition>>;
 // all; a part is then checked in the time of its own walk, whatever the problem's size.
 class SymbolTable {
  public:
-  // The names that the part's trees would give to two different symbols, given that the part
-  // `replaced` (if the problem holds it) leaves. The trees are walked in order, and the walk
-  // stops after the first tree that found any.
-  std::vector<std::string> clashes(const PartTrees& trees, const PartId& replaced) const;
+  // What one walk of a part's trees finds: a symbol for each of its names, in order of first
+  // appearance, and the names it would give to two different symbols.
+  struct Walked {
+    std::vector<std::pair<std::string, Expression>> symbols;
+    std::vector<std::string> clashes;
+  };
 
-  // The part's symbols replace those of the part of the same id.
-  void put(const PartId& part, const PartTrees& trees);
+  // The part's trees walked in order, given that the part `replaced` (if the problem holds it)
+  // leaves; the walk stops after the first tree that found a clash.
+  Walked walk(const PartTrees& trees, const PartId& replaced) const;
+
+  // The symbols of a part walked without a clash replace those of the part of the same id.
+  void put(const PartId& part, std::vector<std::pair<std::string, Expression>> symbols);
 
  private:
   struct Entry {
