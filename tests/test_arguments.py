@@ -72,3 +72,8 @@ def test_an_interrupt_in_a_number_hook_stays_an_interrupt():
     p = vn.Placeholder("p")
     with pytest.raises(KeyboardInterrupt):
         p + InterruptingNumber()
+
+
+def test_an_interrupt_in_an_element_set_hook_stays_an_interrupt():
+    with pytest.raises(KeyboardInterrupt):
+        vn.Element("i", belong_to=InterruptingNumber())

@@ -11,16 +11,10 @@
 
 namespace vn::bind {
 
-namespace {
-
-// A failed attempt at reading a number is forgotten, since the next attempt or the caller's own
-// message says what went wrong; an interrupt or an exit raised by the object's hook is not.
 void clear_unless_interrupted() {
   if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_Exception)) throw py::ErrorAlreadySet{};
   PyErr_Clear();
 }
-
-}  // namespace
 
 std::optional<Number> number_from(PyObject* object) {
   if (PyLong_CheckExact(object)) {  // the common case, without the index call

@@ -16,6 +16,11 @@ namespace vn::bind {
 // else through float(). Nothing when neither applies (the attempts' errors are dropped).
 std::optional<Number> number_from(PyObject* object);
 
+// Forgets a failed attempt at reading a value, since the next attempt or the caller's own
+// message says what went wrong; an interrupt or an exit raised by the object's hook is not
+// forgotten but propagates.
+void clear_unless_interrupted();
+
 py::Ref number_to_python(Number number);
 
 // Whether the object is one of the module's expression objects (of any dimensionality).

@@ -26,7 +26,7 @@ BelongTo to_belong_to(PyObject* object) {
       return make_range(zero(), number_lit(Number(static_cast<int64_t>(value))));
     }
   }
-  PyErr_Clear();
+  clear_unless_interrupted();
   if (PyTuple_Check(object) && PyTuple_GET_SIZE(object) == 2) {
     std::optional<Expression> start = try_expression(PyTuple_GET_ITEM(object, 0));
     std::optional<Expression> end =
