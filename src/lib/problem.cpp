@@ -1,11 +1,16 @@
 #include "model/problem/problem.hpp"
+#include "evaluate/data_check.hpp"
+#include "evaluate/problem_evaluation.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/conversion_to_model.hpp"
 #include "lib/enumeration.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/instance_data.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
+#include "lib/py/dict.hpp"
+#include "lib/sample_set/arguments.hpp"
 #include "print/model_latex.hpp"
 
 namespace vn::bind {
@@ -83,6 +88,147 @@ PyObject* add_in_place(PyObject* self, PyObject* other) {
   });
 }
 
+// ---- instance data and evaluation
+
+constexpr const char* kPlaceholdersDoc =
+    "What instance data the problem needs: one entry per placeholder it uses.\n"
+    "\n"
+    "Returns:\n"
+    "    A dict of placeholder name -> {\"ndim\": its dimensionality, \"len_at\": the axes\n"
+    "    whose length the problem reads from the whole array with len_at (each must have\n"
+    "    one length), \"jagged\": whether it reads the length of rows one by one, so that\n"
+    "    rows may differ in length, \"bound_of\": the decision variables it bounds (an array\n"
+    "    bound has its variable's shape), \"used_in\": the parts that use it}, by name.\n"
+    "\n"
+    "Example:\n"
+    "    >>> n = vn.Placeholder(\"n\")\n"
+    "    >>> c = vn.Placeholder(\"c\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(n,))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=n)\n"
+    "    >>> problem = vn.Problem(\"p\")\n"
+    "    >>> problem += vn.sum(i, c[i] * x[i])\n"
+    "    >>> problem.placeholders()[\"c\"]\n"
+    "    {'ndim': 1, 'len_at': [], 'jagged': False, 'bound_of': [], 'used_in': ['objective']}";
+
+constexpr const char* kCheckInstanceDataDoc =
+    "Checks instance data against what the problem reads from it, before any solver sees it.\n"
+    "\n"
+    "Every placeholder of the problem must be given, with its dimensionality, as a number, a\n"
+    "NumPy array of numbers or nested lists of numbers (rows may differ in length where the\n"
+    "problem reads their lengths one by one). NaN is refused everywhere, infinities except\n"
+    "in bounds. Then the problem is walked with the data, so that every index and range it\n"
+    "would read is checked to lie inside the data and every decision variable's shape.\n"
+    "\n"
+    "Args:\n"
+    "    data: A dict of placeholder name -> value.\n"
+    "\n"
+    "Raises:\n"
+    "    ValueError: naming the placeholder and what is wrong: a name the problem does not\n"
+    "        use, a missing placeholder, another dimensionality, a value that is not a\n"
+    "        number, NaN or an infinity, rows of different lengths where the problem reads\n"
+    "        one length with len_at, an index or range outside the data, a bound of another\n"
+    "        shape than its variable.\n"
+    "    TypeError: data is not a dict, or a name is not a str.\n"
+    "\n"
+    "Example:\n"
+    "    >>> c = vn.Placeholder(\"c\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+    "    >>> problem = vn.Problem(\"p\")\n"
+    "    >>> problem += vn.sum(i, c[i] * x[i])\n"
+    "    >>> problem.check_instance_data({\"c\": [1.0, 2.0, 3.0]})\n"
+    "    >>> problem.check_instance_data({\"c\": [1.0, 2.0]})\n"
+    "    Traceback (most recent call last):\n"
+    "    ...\n"
+    "    ValueError: the objective: c[2] is outside the data of c: axis 0 has length 2 there";
+
+constexpr const char* kEvaluateDoc =
+    "Evaluates the problem on instance data for every sample of a set of solutions, as a\n"
+    "solving service does, and returns the Evaluation it would return.\n"
+    "\n"
+    "The Evaluation holds, per sample, the objective; each constraint's violation, summed\n"
+    "over its forall index tuples (max(0, left - right) for <=, max(0, right - left) for >=,\n"
+    "|left - right| for ==); each penalty term, summed over its tuples; and the energy, what\n"
+    "a solver minimises: the objective (negated when the problem maximises) plus every\n"
+    "penalty and every violation, each weighed 1. constraint_values gives each constraint's\n"
+    "left - right at each tuple of constraint_forall; a tuple holds each element's value, or\n"
+    "its position in its set when the value is not a whole number. So\n"
+    "SampleSet(record, evaluation, vn.MeasuringTime()) filters with feasible() and lowest()\n"
+    "as a service's answer does.\n"
+    "\n"
+    "Args:\n"
+    "    data: A dict of placeholder name -> value, checked as check_instance_data does.\n"
+    "    solutions: A Record, dense or sparse, or a dict of decision variable name -> array\n"
+    "        whose first axis runs over the samples and whose other axes are the variable's.\n"
+    "\n"
+    "Returns:\n"
+    "    An Evaluation with every field filled, one entry per sample.\n"
+    "\n"
+    "Raises:\n"
+    "    ValueError: the data does not fit the problem (see check_instance_data), or a\n"
+    "        solution misses a variable, has another shape or names an unknown variable.\n"
+    "    TypeError: solutions is neither a Record nor a dict.\n"
+    "\n"
+    "Example:\n"
+    "    >>> import numpy as np\n"
+    "    >>> w = vn.Placeholder(\"w\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+    "    >>> problem = vn.Problem(\"p\", sense=vn.ProblemSense.MAXIMIZE)\n"
+    "    >>> problem += vn.sum(i, w[i] * x[i])\n"
+    "    >>> problem += vn.Constraint(\"at_most_two\", vn.sum(i, x[i]) <= 2)\n"
+    "    >>> e = problem.evaluate({\"w\": [1, 2, 3]}, {\"x\": np.array([[0, 1, 1], [1, 1, 1]])})\n"
+    "    >>> e.objective, e.constraint_violations[\"at_most_two\"]\n"
+    "    (array([5., 6.]), array([0., 1.]))";
+
+const py::Signature kPlaceholders("placeholders", {});
+const py::Signature kCheckInstanceData("check_instance_data", {{"data"}});
+const py::Signature kEvaluate("evaluate", {{"data"}, {"solutions"}});
+
+py::Ref names_list(const std::vector<std::string>& names) {
+  return py::list_of(names.size(), [&](size_t i) { return py::from_text(names[i]); });
+}
+
+py::Ref placeholders(PyObject* self, const py::Args&) {
+  const ProblemSymbols symbols = symbols_of(py::value_of<Problem>(self));
+  py::Ref result = py::new_dict();
+  for (const auto& [name, use] : symbols.placeholders) {
+    py::Ref entry = py::new_dict();
+    py::set_item(entry.get(), "ndim", py::from_count(use.ndim));
+    const std::vector<uint64_t> axes(use.len_at.begin(), use.len_at.end());
+    py::set_item(entry.get(), "len_at",
+                 py::list_of(axes.size(), [&](size_t i) { return py::from_count(axes[i]); }));
+    py::set_item(entry.get(), "jagged", py::from_bool(use.jagged));
+    py::set_item(entry.get(), "bound_of", names_list(use.bound_of));
+    py::set_item(entry.get(), "used_in", names_list(use.used_in));
+    py::set_item(result.get(), name, std::move(entry));
+  }
+  return result;
+}
+
+// The data read and checked against the problem.
+InstanceData checked_data(const Problem& problem, const ProblemSymbols& symbols, PyObject* data) {
+  InstanceData converted = instance_data_from_python(data, symbols);
+  check_instance_data(problem, symbols, converted, &poll_interrupt);
+  return converted;
+}
+
+py::Ref check_data(PyObject* self, const py::Args& args) {
+  const Problem& problem = py::value_of<Problem>(self);
+  checked_data(problem, symbols_of(problem), args[0]);
+  return py::Ref::borrow(Py_None);
+}
+
+py::Ref evaluate_solutions(PyObject* self, const py::Args& args) {
+  // A copy: reading the arguments runs Python, which may change the problem.
+  const Problem problem = py::value_of<Problem>(self);
+  const ProblemSymbols symbols = symbols_of(problem);
+  const InstanceData data = checked_data(problem, symbols, args[0]);
+  const Solutions solutions = solutions_from_python(args[1], symbols);
+  return wrap_value(ClassId::Evaluation, evaluate(problem, symbols, data, solutions.variables,
+                                                  solutions.count, &poll_interrupt));
+}
+
 }  // namespace
 
 py::ClassDef define_problem_sense() {
@@ -129,7 +275,12 @@ py::ClassDef define_problem() {
       py::getter<Problem, &custom_penalty_terms>("custom_penalty_terms",
                                                  "A new dict of copies, by name."),
   };
-  def.methods = {repr_latex_method<Problem, &problem_latex>()};
+  def.methods = {
+      repr_latex_method<Problem, &problem_latex>(),
+      py::method<&placeholders, kPlaceholders>(kPlaceholdersDoc),
+      py::method<&check_data, kCheckInstanceData>(kCheckInstanceDataDoc),
+      py::method<&evaluate_solutions, kEvaluate>(kEvaluateDoc),
+  };
   def.slots = {{Py_nb_inplace_add, reinterpret_cast<void*>(&add_in_place)}};
   return def;
 }

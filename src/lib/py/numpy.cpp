@@ -123,6 +123,13 @@ bool is_array(PyObject* object) {
   return PyArray_Check(object);
 }
 
+bool is_real_array(PyObject* array) {
+  auto* a = reinterpret_cast<PyArrayObject*>(array);
+  return PyArray_ISBOOL(a) || PyArray_ISINTEGER(a) || PyArray_ISFLOAT(a);
+}
+
+int array_ndim(PyObject* array) { return PyArray_NDIM(reinterpret_cast<PyArrayObject*>(array)); }
+
 std::optional<Elements<double>> exact_float64(PyObject* object) {
   if (!is_array(object)) return std::nullopt;
   if (PyArray_TYPE(reinterpret_cast<PyArrayObject*>(object)) != NPY_FLOAT64) return std::nullopt;

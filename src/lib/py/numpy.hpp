@@ -27,6 +27,9 @@ struct Elements {
 };
 
 bool is_array(PyObject* object);
+// For an ndarray: whether its dtype holds numbers (booleans, integers, floats), and its ndim.
+bool is_real_array(PyObject* array);
+int array_ndim(PyObject* array);
 
 // The elements of a float64 ndarray of any layout or byte order; nothing for any other object,
 // an ndarray of another dtype included.

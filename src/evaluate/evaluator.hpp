@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "evaluate/instance_data.hpp"
+#include "model/expression/expression.hpp"
+
+namespace vn {
+
+// One decision variable's values in every sample: sample s holds rows[s], its elements in
+// row-major order, of the given shape.
+struct VariableSamples {
+  std::vector<uint64_t> shape;
+  std::vector<const double*> rows;
+};
+using SampleData = std::map<std::string, VariableSamples>;
+
+// A scalar in every sample of a block: one number for all (what instance data and literals
+// give), or one number per sample (what decision variables give).
+struct Lane {
+  bool varying = false;
+  double constant = 0;
+  std::vector<double> values;  // one per sample when varying
+};
+
+// What an element stands for while it is bound: a number, or a row of an array.
+using ElementValue = std::variant<double, ArrayView>;
+
+// Evaluates expressions on instance data for a block of consecutive samples, all at once: each
+// node is visited once per block, not once per sample, so the walk costs little beside the
+// arithmetic on whole lanes. Elements take values as sums, products and foralls bind them.
+// Everything not a decision variable is read from the data alone; indices, ranges and
+// conditions must be such, which the model's own rules guarantee.
+class Evaluator {
+ public:
+  // `poll` is called now and then during long walks, so that the caller can stop them (it
+  // throws to do so).
+  Evaluator(const InstanceData& data, const SampleData& samples, size_t first, size_t count,
+            void (*poll)());
+
+  Lane scalar(const Expression& e);
+  ArrayView array(const Expression& e);
+  // An index: a whole number read from the data.
+  int64_t index(const Expression& e);
+  bool holds(const Condition& c);
+
+  // Calls f(position, value) for each value an element runs over, in order.
+  template <class F>
+  void for_each_value(const Element& element, F&& f);
+  void bind(const Element& element, ElementValue value);
+  void unbind() { bound_.pop_back(); }
+
+  // The shape of a decision variable, from the data.
+  const std::vector<uint64_t>& shape_of(const DecisionVar& variable);
+
+  size_t count() const { return count_; }
+
+ private:
+  struct Binding {
+    const std::string* name;
+    ElementValue value;
+  };
+  // One per expression kind: visit does not compile without all of them.
+  Lane on(const NumberLit& literal);
+  Lane on(const Placeholder& p);
+  Lane on(const Element& element);
+  Lane on(const DecisionVar& variable);
+  Lane on(const Subscript& subscript);
+  Lane on(const ArrayLength& length);
+  Lane on(const UnaryOp& op);
+  Lane on(const BinaryOp& op);
+  Lane on(const CommutativeOp& op);
+  Lane on(const ReductionOp& op);
+  Lane number_at(const ArrayView& view, const std::string& name);
+  Lane gather(const DecisionVar& variable, uint64_t flat);
+  Lane reduce(const ReductionOp& op);
+  const InstanceArray& data_of(const Placeholder& p);
+  const ElementValue& value_of(const Element& element);
+
+  Lane varying();
+  void recycle(Lane& lane);
+
+  void tick() {
+    if (++ticks_ % (size_t{1} << 16) == 0) poll_();
+  }
+
+  const InstanceData& data_;
+  const SampleData& samples_;
+  size_t first_;
+  size_t count_;
+  std::vector<Binding> bound_;
+  std::map<std::string, std::vector<uint64_t>> shapes_;
+  std::vector<std::vector<double>> spare_;  // lanes given back, reused to spare allocations
+  void (*poll_)();
+  size_t ticks_ = 0;
+};
+
+template <class F>
+void Evaluator::for_each_value(const Element& element, F&& f) {
+  if (const Range* range = std::get_if<Range>(&element.belong_to)) {
+    const int64_t start = index(range->start);
+    const int64_t end = index(range->end);
+    for (int64_t v = start; v < end; ++v) {
+      tick();
+      f(static_cast<uint64_t>(v - start), ElementValue(static_cast<double>(v)));
+    }
+    return;
+  }
+  const ArrayView set = array(std::get<Expression>(element.belong_to));
+  for (uint64_t i = 0; i < set.size(); ++i) {
+    tick();
+    const ArrayView row = set.row(i);
+    f(i, row.ndim() == 0 ? ElementValue(row.number()) : ElementValue(row));
+  }
+}
+
+// "x[1, 2]": how an entry appears in messages.
+std::string entry_text(const std::string& name, const std::vector<int64_t>& indices);
+// "(3,)", "(2, 3)": how a shape appears in messages, as NumPy writes it.
+std::string shape_text(const std::vector<uint64_t>& shape);
+
+}  // namespace vn

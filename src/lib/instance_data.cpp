@@ -1,0 +1,186 @@
+#include "lib/instance_data.hpp"
+
+#include "lib/class_registry.hpp"
+#include "lib/py/convert.hpp"
+#include "lib/py/dict.hpp"
+#include "lib/sample_set/arguments.hpp"
+#include "model/depth_guard.hpp"
+
+namespace vn::bind {
+
+namespace {
+
+[[noreturn]] void data_error(const std::string& name, const std::string& what) {
+  py::raise(PyExc_ValueError, "the data of the placeholder " + name + " " + what);
+}
+
+std::string dimensions(uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " dimension" : " dimensions");
+}
+
+bool is_sequence(PyObject* object) {
+  return !PyUnicode_Check(object) && !PyBytes_Check(object) && PySequence_Check(object);
+}
+
+// Reads nested lists depth first: the items of each level are appended in order whatever the
+// depth, so the offsets of every level come out as InstanceArray keeps them.
+class NestedReader {
+ public:
+  NestedReader(const std::string& name, uint64_t ndim) : name_(name) {
+    array_.ndim = ndim;
+    array_.offsets.assign(ndim, std::vector<uint64_t>{0});
+  }
+
+  InstanceArray read(PyObject* object) {
+    read(object, 0);
+    return std::move(array_);
+  }
+
+ private:
+  void read(PyObject* object, uint64_t level) {
+    DepthGuard guard;
+    if (level == array_.ndim) {
+      if (is_sequence(object)) {
+        data_error(name_, "has more than the problem's " + dimensions(array_.ndim) + ": " +
+                              (path_.empty() ? name_ : entry_text(name_, path_)) + " is a " +
+                              py::type_name(object));
+      }
+      const double value = PyFloat_AsDouble(object);
+      if (value == -1.0 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::ErrorAlreadySet{};
+        PyErr_Clear();
+        data_error(name_, std::string("is not numeric: ") +
+                              (path_.empty() ? name_ : entry_text(name_, path_)) + " is a " +
+                              py::type_name(object));
+      }
+      array_.values.push_back(value);
+      return;
+    }
+    if (!is_sequence(object)) {
+      data_error(name_, "has fewer than the problem's " + dimensions(array_.ndim) + ": " +
+                            (path_.empty() ? name_ : entry_text(name_, path_)) + " is a " +
+                            py::type_name(object));
+    }
+    // A snapshot: reading an item may run Python that changes the list being read.
+    const py::Sequence rows(object);
+    for (Py_ssize_t i = 0; i < rows.size(); ++i) {
+      path_.push_back(i);
+      read(rows[i], level + 1);
+      path_.pop_back();
+    }
+    std::vector<uint64_t>& offsets = array_.offsets[level];
+    offsets.push_back(offsets.back() + static_cast<uint64_t>(rows.size()));
+  }
+
+  const std::string& name_;
+  InstanceArray array_;
+  std::vector<int64_t> path_;
+};
+
+InstanceArray read_array(const std::string& name, PyObject* value, uint64_t ndim) {
+  if (py::numpy::is_array(value)) {
+    if (!py::numpy::is_real_array(value)) data_error(name, "is not a numeric array");
+    const int found = py::numpy::array_ndim(value);
+    if (static_cast<uint64_t>(found) != ndim) {
+      data_error(name, "has " + dimensions(static_cast<uint64_t>(found)) +
+                           ", the problem gives it " + std::to_string(ndim));
+    }
+    py::numpy::Elements<double> elements = py::numpy::to_float64(value, found);
+    return InstanceArray::dense({elements.data.begin(), elements.data.end()}, elements.shape);
+  }
+  return NestedReader(name, ndim).read(value);
+}
+
+}  // namespace
+
+InstanceData instance_data_from_python(PyObject* data, const ProblemSymbols& symbols) {
+  if (!PyDict_Check(data)) py::cannot_convert(data, "dict");
+  const py::DictItems items(data);
+  InstanceData converted;
+  for (Py_ssize_t i = 0; i < items.size(); ++i) {
+    if (!PyUnicode_Check(items.key(i))) {
+      py::raise(PyExc_TypeError, std::string("the names of instance data must be str, not ") +
+                                     py::type_name(items.key(i)));
+    }
+    const std::string name = py::to_text(items.key(i));
+    auto use = symbols.placeholders.find(name);
+    if (use == symbols.placeholders.end()) {
+      converted[name];  // unknown: the check reports it
+      continue;
+    }
+    converted[name] = read_array(name, items.value(i), use->second.ndim);
+  }
+  return converted;
+}
+
+namespace {
+
+void add_variable(Solutions& out, const std::string& name, VariableSamples samples, size_t count) {
+  if (out.variables.empty()) out.count = count;
+  if (count != out.count) {
+    py::raise(PyExc_ValueError, "the solutions hold " + std::to_string(count) +
+                                    " samples of the decision variable " + name + " but " +
+                                    std::to_string(out.count) + " of another");
+  }
+  out.variables[name] = std::move(samples);
+}
+
+Solutions from_record(const Record& record) {
+  Solutions out;
+  out.dense = to_dense(record);
+  out.count = record.num_occurrences.size();
+  for (const auto& [name, series] : std::get<DenseSolution>(out.dense.solution)) {
+    VariableSamples samples;
+    for (size_t s = 0; s < series.size(); ++s) {
+      const std::span<const uint64_t> shape = series.shapes[s];
+      if (s == 0) samples.shape.assign(shape.begin(), shape.end());
+      if (!std::equal(shape.begin(), shape.end(), samples.shape.begin(), samples.shape.end())) {
+        py::raise(PyExc_ValueError, "the decision variable " + name + " has the shape " +
+                                        shape_text(samples.shape) + " in sample 0 but " +
+                                        shape_text({shape.begin(), shape.end()}) + " in sample " +
+                                        std::to_string(s));
+      }
+      samples.rows.push_back(series.data[s].data());
+    }
+    if (series.size() != out.count) {
+      py::raise(PyExc_ValueError, "the record holds " + std::to_string(series.size()) +
+                                      " samples of the decision variable " + name + " but " +
+                                      std::to_string(out.count) + " num_occurrences");
+    }
+    out.variables[name] = std::move(samples);
+  }
+  return out;
+}
+
+}  // namespace
+
+Solutions solutions_from_python(PyObject* solutions, const ProblemSymbols& symbols) {
+  if (is_instance(solutions, ClassId::Record)) return from_record(py::value_of<Record>(solutions));
+  if (!PyDict_Check(solutions)) py::cannot_convert(solutions, "Record or dict");
+  Solutions out;
+  const py::DictItems items(solutions);
+  for (Py_ssize_t i = 0; i < items.size(); ++i) {
+    const std::string name = py::to_text(items.key(i));
+    auto variable = symbols.decision_variables.find(name);
+    if (variable == symbols.decision_variables.end()) {
+      py::raise(PyExc_ValueError,
+                "the solutions name " + name + ", which is no decision variable of the problem");
+    }
+    const int axes = static_cast<int>(ndim(variable->second)) + 1;
+    py::numpy::Elements<double> array = py::numpy::to_float64(items.value(i), axes);
+    VariableSamples samples;
+    samples.shape.assign(array.shape.begin() + 1, array.shape.end());
+    const size_t count = array.shape[0];
+    const size_t stride = count == 0 ? 0 : array.data.size() / count;
+    for (size_t s = 0; s < count; ++s) samples.rows.push_back(array.data.data() + s * stride);
+    add_variable(out, name, std::move(samples), count);
+    out.arrays.push_back(std::move(array));
+  }
+  return out;
+}
+
+void poll_interrupt() {
+  if (PyErr_CheckSignals() < 0) throw py::ErrorAlreadySet{};
+}
+
+}  // namespace vn::bind
