@@ -107,6 +107,22 @@ def test_sample_set_of_local_results_filters_as_a_service_answer():
     assert samples.lowest().evaluation.objective.tolist() == [17]
 
 
+def test_violation_summary_per_constraint():
+    pytest.importorskip("pandas")
+    problem, data, _ = assignment()
+    x = [np.eye(3), np.zeros((3, 3)), [[1, 1, 0], [0, 0, 0], [0, 0, 1]]]
+    record = vn.Record({"x": [np.array(v, dtype=float) for v in x]}, [1, 2, 5])
+    samples = vn.SampleSet(record, problem.evaluate(data, record), vn.MeasuringTime())
+    table = samples.violation_summary()
+    assert list(table.index) == ["one_task", "one_worker"]
+    # one_task breaks in samples 1 and 2 (by 3 and 2), one_worker in sample 1 (by 3)
+    assert table.loc["one_task"].tolist() == [1 / 3, 1 / 8, 5 / 3, 3.0]
+    assert table.loc["one_worker"].tolist() == [2 / 3, 6 / 8, 1.0, 3.0]
+    empty = vn.SampleSet(vn.Record({"x": []}, []), problem.evaluate(data, {"x": np.ones((0, 3, 3))}),
+                         vn.MeasuringTime())
+    assert empty.violation_summary()["satisfied_samples"].isna().all()
+
+
 def test_dense_sparse_and_dict_solutions_evaluate_alike():
     problem, data, _ = colouring()
     x = [np.array([[1, 0, 0], [0, 1, 0], [0, 0, 1], [1, 0, 0]], float), np.zeros((4, 3))]

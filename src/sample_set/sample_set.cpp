@@ -14,6 +14,11 @@ SampleSet select(const SampleSet& samples, std::span<const size_t> positions) {
 
 namespace {
 
+// NaN fails the comparison; an infinite total would pass it whenever rtol > 0.
+bool satisfied(double v, double rtol, double atol) {
+  return std::isfinite(v) & (std::fabs(0.0 - v) <= atol + rtol * std::fabs(v));
+}
+
 std::vector<size_t> positions_where(const Values& total, double rtol, double atol,
                                     bool want_feasible) {
   // Every position is written and the count advanced only for kept ones: no branch to
@@ -21,9 +26,7 @@ std::vector<size_t> positions_where(const Values& total, double rtol, double ato
   std::vector<size_t> kept(total.size());
   size_t count = 0;
   for (size_t i = 0; i < total.size(); ++i) {
-    const double v = total[i];
-    // NaN fails the comparison; an infinite total would pass it whenever rtol > 0.
-    const bool is_feasible = std::isfinite(v) & (std::fabs(0.0 - v) <= atol + rtol * std::fabs(v));
+    const bool is_feasible = satisfied(total[i], rtol, atol);
     kept[count] = i;
     count += is_feasible == want_feasible;
   }
@@ -66,6 +69,33 @@ SampleSet lowest(const SampleSet& samples, double rtol, double atol) {
     if (evaluation.objective[i] == least) kept.push_back(i);
   }
   return select(samples, kept);
+}
+
+std::vector<ConstraintSummary> violation_summary(const SampleSet& samples, double rtol,
+                                                 double atol) {
+  const std::vector<int64_t>& occurrences = samples.record.num_occurrences;
+  std::vector<ConstraintSummary> summary;
+  for (const auto& [name, violations] : samples.evaluation.constraint_violations) {
+    if (violations.size() != occurrences.size()) {
+      fail(ErrorKind::Value, "the constraint " + name + " has " +
+                                 std::to_string(violations.size()) + " violations but the record " +
+                                 std::to_string(occurrences.size()) + " samples");
+    }
+    double satisfied_samples = 0, satisfied_occurrences = 0, all_occurrences = 0, total = 0;
+    double largest = violations.empty() ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+    for (size_t i = 0; i < violations.size(); ++i) {
+      const bool ok = satisfied(violations[i], rtol, atol);
+      satisfied_samples += ok;
+      satisfied_occurrences += ok ? static_cast<double>(occurrences[i]) : 0.0;
+      all_occurrences += static_cast<double>(occurrences[i]);
+      total += violations[i];
+      largest = std::fmax(largest, violations[i]);
+    }
+    const double count = static_cast<double>(violations.size());
+    summary.push_back({name, satisfied_samples / count, satisfied_occurrences / all_occurrences,
+                       total / count, largest});
+  }
+  return summary;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sample_set/evaluation.hpp"
@@ -30,6 +31,21 @@ SampleSet infeasible(const SampleSet& samples, double rtol, double atol);
 // every tie kept. ValueError without constraint violations, or when the objective holds fewer
 // values than the violations.
 SampleSet lowest(const SampleSet& samples, double rtol, double atol);
+
+// How the samples fare against one constraint: the fraction of samples, and of occurrences
+// (samples weighed by num_occurrences), that satisfy it as feasible() judges a total, and its
+// mean (over samples) and largest violation. Fractions and mean are NaN without samples.
+struct ConstraintSummary {
+  std::string name;
+  double satisfied_samples;
+  double satisfied_occurrences;
+  double mean_violation;
+  double max_violation;
+};
+// One entry per constraint, in name order. ValueError when a constraint's violations and
+// num_occurrences differ in length.
+std::vector<ConstraintSummary> violation_summary(const SampleSet& samples, double rtol,
+                                                 double atol);
 
 // Two or more sample sets one after the other, in a sparse record. Sets without samples are
 // passed over, whatever their format; the others must name the same decision variables, constraints

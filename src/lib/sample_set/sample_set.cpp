@@ -47,6 +47,8 @@ const py::Signature kInfeasible("infeasible",
                                 {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8")});
 const py::Signature kLowest("lowest", {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8")});
 const py::Signature kConcatenate("concatenate", {{"sample_sets"}});
+const py::Signature kViolationSummary("violation_summary",
+                                      {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8")});
 
 const SampleSetValue& self_value(PyObject* self) { return py::value_of<SampleSetValue>(self); }
 
@@ -211,6 +213,28 @@ py::Ref filtered(PyObject* self, const py::Args& args) {
   return derived(self, Filter(self_value(self).samples, rtol, atol));
 }
 
+py::Ref summary_table(PyObject* self, const py::Args& args) {
+  const double rtol =
+      args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5;
+  const double atol =
+      args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8;
+  const std::vector<ConstraintSummary> rows =
+      violation_summary(self_value(self).samples, rtol, atol);
+  const auto column = [&](double ConstraintSummary::* field) {
+    return py::list_of(rows.size(), [&](size_t i) { return py::from_float(rows[i].*field); });
+  };
+  py::Ref columns = py::new_dict();
+  py::set_item(columns.get(), "constraint",
+               py::list_of(rows.size(), [&](size_t i) { return py::from_text(rows[i].name); }));
+  py::set_item(columns.get(), "satisfied_samples", column(&ConstraintSummary::satisfied_samples));
+  py::set_item(columns.get(), "satisfied_occurrences",
+               column(&ConstraintSummary::satisfied_occurrences));
+  py::set_item(columns.get(), "mean_violation", column(&ConstraintSummary::mean_violation));
+  py::set_item(columns.get(), "max_violation", column(&ConstraintSummary::max_violation));
+  py::Ref table = data_frame(columns.get());
+  return py::check(PyObject_CallMethod(table.get(), "set_index", "s", "constraint"));
+}
+
 py::Ref backend_time(PyObject* self, const py::Args&) {
   return backend_calculation_time(metadata_of(self_value(self)).get());
 }
@@ -283,6 +307,14 @@ py::ClassDef define_sample_set() {
       py::method<&filtered<&lowest>, kLowest>(
           "The feasible samples with the lowest objective, every tie kept in sample order. "
           "Raises ValueError without constraint violations."),
+      py::method<&summary_table, kViolationSummary>(
+          "How the samples fare against each constraint, as a pandas.DataFrame indexed by "
+          "constraint name: satisfied_samples and satisfied_occurrences, the fractions of "
+          "samples and of occurrences (samples weighed by num_occurrences) whose violation v of "
+          "that constraint satisfies |v| <= atol + rtol * |v|, as feasible() judges a total; "
+          "mean_violation, over the samples, and max_violation. Fractions and mean are NaN "
+          "without samples. Raises ValueError when a constraint's violations and "
+          "num_occurrences differ in length."),
       py::method<&is_dense, kIsDense>("Whether the record is in dense format."),
       py::method<&is_sparse, kIsSparse>("Whether the record is in sparse format."),
       py::method<&backend_time, kBackendTime>(
