@@ -189,6 +189,18 @@ def test_every_kind_evaluates_on_data(expression, factor):
     np.testing.assert_allclose(e.objective, want)
 
 
+def test_terms_that_are_no_polynomial_are_walked_alike():
+    # z ** 1.5 does not expand into monomials; the walk gives it all the same.
+    z = vn.ContinuousVar("z", lower_bound=0, upper_bound=10)
+    problem = vn.Problem("p")
+    problem += z ** 1.5 + 2 * z
+    problem += vn.Constraint("c", z ** 1.5 <= 2)
+    values = np.array([0.0, 1.0, 4.0])
+    e = problem.evaluate({}, {"z": values})
+    np.testing.assert_allclose(e.objective, values ** 1.5 + 2 * values)
+    np.testing.assert_allclose(e.constraint_violations["c"], [0, 0, 6])
+
+
 # ---- the data contract
 
 def test_placeholders_say_how_each_is_used():

@@ -101,6 +101,10 @@ bool compare(ComparisonKind kind, double a, double b) {
 
 [[noreturn]] void data_error(const std::string& message) { fail(ErrorKind::Value, message); }
 
+// The most numbers of one variable transposed for a block (8 MiB); larger variables are read
+// where they lie.
+constexpr uint64_t kNoTranspose = uint64_t{1} << 20;
+
 }  // namespace
 
 Evaluator::Evaluator(const InstanceData& data, const SampleData& samples, size_t first,
@@ -178,7 +182,7 @@ const InstanceArray& Evaluator::data_of(const Placeholder& p) {
 
 const ElementValue& Evaluator::value_of(const Element& element) {
   for (auto binding = bound_.rbegin(); binding != bound_.rend(); ++binding) {
-    if (*binding->name == element.name) return binding->value;
+    if (binding->name == &element.name || *binding->name == element.name) return binding->value;
   }
   modeling_error("the element " + element.name +
                  " is used outside every sum, product and forall that gives it values");
@@ -198,6 +202,16 @@ int64_t Evaluator::index(const Expression& e) {
   return static_cast<int64_t>(v);
 }
 
+namespace {
+
+const std::string& name_of(const Expression& variable) {
+  if (const Placeholder* p = variable.get_if<Placeholder>()) return p->name;
+  if (const Element* element = variable.get_if<Element>()) return element->name;
+  modeling_error("only placeholders and elements are read as instance data");
+}
+
+}  // namespace
+
 ArrayView Evaluator::array(const Expression& e) {
   DepthGuard guard;
   if (const Placeholder* p = e.get_if<Placeholder>()) return whole(data_of(*p));
@@ -207,23 +221,20 @@ ArrayView Evaluator::array(const Expression& e) {
     data_error("the element " + element->name + " stands for a number, not an array");
   }
   if (const Subscript* s = e.get_if<Subscript>()) {
-    std::string name;
-    if (const Placeholder* p = s->variable.get_if<Placeholder>()) name = p->name;
-    if (const Element* element = s->variable.get_if<Element>()) name = element->name;
-    if (name.empty()) modeling_error("only placeholders and elements are read as instance data");
+    const std::string& name = name_of(s->variable);
     ArrayView view = array(s->variable);
-    std::vector<int64_t> indices;
-    for (const Expression& subscript : s->subscripts) {
-      const int64_t i = index(subscript);
-      indices.push_back(i);
-      if (view.ndim() == 0) {
-        data_error(entry_text(name, indices) + " has more subscripts than " + name +
-                   " has dimensions in the data");
-      }
-      if (i < 0 || static_cast<uint64_t>(i) >= view.size()) {
+    for (size_t k = 0; k < s->subscripts.size(); ++k) {
+      const int64_t i = index(s->subscripts[k]);
+      if (view.ndim() == 0 || i < 0 || static_cast<uint64_t>(i) >= view.size()) {
+        // Indices are read from data alone, so they are read again for the message.
+        std::vector<int64_t> indices;
+        for (size_t m = 0; m <= k; ++m) indices.push_back(index(s->subscripts[m]));
+        if (view.ndim() == 0) {
+          data_error(entry_text(name, indices) + " has more subscripts than " + name +
+                     " has dimensions in the data");
+        }
         data_error(entry_text(name, indices) + " is outside the data of " + name + ": axis " +
-                   std::to_string(indices.size() - 1) + " has length " +
-                   std::to_string(view.size()) + " there");
+                   std::to_string(k) + " has length " + std::to_string(view.size()) + " there");
       }
       view = view.row(static_cast<uint64_t>(i));
     }
@@ -232,19 +243,54 @@ ArrayView Evaluator::array(const Expression& e) {
   modeling_error("an array is expected here");
 }
 
-const std::vector<uint64_t>& Evaluator::shape_of(const DecisionVar& variable) {
-  auto found = shapes_.find(variable.name);
-  if (found != shapes_.end()) return found->second;
-  std::vector<uint64_t> shape;
-  for (const Expression& axis : variable.shape) {
-    const int64_t length = index(axis);
-    if (length < 0) {
-      data_error("the decision variable " + variable.name + " has a negative length " +
-                 std::to_string(length) + " at axis " + std::to_string(shape.size()));
+void Evaluator::move_to(size_t first, size_t count) {
+  first_ = first;
+  count_ = count;
+  for (auto& [variable, block] : variables_) block.transposed = false;
+}
+
+Evaluator::VariableBlock& Evaluator::block_of(const DecisionVar& variable) {
+  auto found = variables_.find(&variable);
+  if (found == variables_.end()) {
+    VariableBlock block;
+    for (const Expression& axis : variable.shape) {
+      const int64_t length = index(axis);
+      if (length < 0) {
+        data_error("the decision variable " + variable.name + " has a negative length " +
+                   std::to_string(length) + " at axis " + std::to_string(block.shape.size()));
+      }
+      block.shape.push_back(static_cast<uint64_t>(length));
     }
-    shape.push_back(static_cast<uint64_t>(length));
+    found = variables_.emplace(&variable, std::move(block)).first;
   }
-  return shapes_.emplace(variable.name, std::move(shape)).first->second;
+  VariableBlock& block = found->second;
+  if (count_ == 0 || block.transposed) return block;
+  if (!block.samples) {
+    auto samples = samples_.find(variable.name);
+    if (samples == samples_.end()) {
+      data_error("the solutions hold no values of the decision variable " + variable.name);
+    }
+    block.samples = &samples->second;
+  }
+  uint64_t entries = 1;
+  for (uint64_t length : block.shape) {
+    entries = length == 0 ? 0 : std::min(entries * length, kNoTranspose);
+  }
+  block.columns.clear();
+  if (entries < kNoTranspose / count_) {
+    block.columns.resize(entries * stride());
+    double* columns = block.columns.data();
+    for (size_t s = 0; s < count_; ++s) {
+      const double* row = block.samples->row(first_ + s);
+      for (uint64_t k = 0; k < entries; ++k) columns[k * stride() + s] = row[k];
+    }
+  }
+  block.transposed = true;
+  return block;
+}
+
+const std::vector<uint64_t>& Evaluator::shape_of(const DecisionVar& variable) {
+  return block_of(variable).shape;
 }
 
 // ---- expressions
@@ -252,13 +298,13 @@ const std::vector<uint64_t>& Evaluator::shape_of(const DecisionVar& variable) {
 Lane Evaluator::gather(const DecisionVar& variable, uint64_t flat) {
   Lane lane = varying();
   if (count_ == 0) return lane;
-  auto found = samples_.find(variable.name);
-  if (found == samples_.end()) {
-    data_error("the solutions hold no values of the decision variable " + variable.name);
-  }
-  const double* const* rows = found->second.rows.data() + first_;
+  const VariableBlock& block = block_of(variable);
   double* out = lane.values.data();
-  for (size_t s = 0; s < count_; ++s) out[s] = rows[s][flat];
+  if (!block.columns.empty()) {
+    std::copy_n(block.columns.data() + flat * stride(), count_, out);
+    return lane;
+  }
+  for (size_t s = 0; s < count_; ++s) out[s] = block.samples->row(first_ + s)[flat];
   return lane;
 }
 
@@ -283,19 +329,21 @@ Lane Evaluator::on(const Subscript& subscript) {
     return number_at(array(expression_of(subscript)), subscript_text(expression_of(subscript)));
   }
   const std::vector<uint64_t>& shape = shape_of(*variable);
-  std::vector<int64_t> indices;
-  for (const Expression& index_expression : subscript.subscripts) {
-    indices.push_back(index(index_expression));
+  if (subscript.subscripts.size() != shape.size()) {
+    modeling_error(variable->name + " is not a scalar");
   }
-  if (indices.size() != shape.size()) modeling_error(variable->name + " is not a scalar");
   uint64_t flat = 0;
-  for (size_t k = 0; k < indices.size(); ++k) {
-    if (indices[k] < 0 || static_cast<uint64_t>(indices[k]) >= shape[k]) {
+  for (size_t k = 0; k < shape.size(); ++k) {
+    const int64_t i = index(subscript.subscripts[k]);
+    if (i < 0 || static_cast<uint64_t>(i) >= shape[k]) {
+      // Indices are read from data alone, so they are read again for the message.
+      std::vector<int64_t> indices;
+      for (const Expression& e : subscript.subscripts) indices.push_back(index(e));
       data_error(entry_text(variable->name, indices) +
                  " is outside the shape of the decision variable " + variable->name + ", " +
                  shape_text(shape) + " with this data");
     }
-    flat = flat * shape[k] + static_cast<uint64_t>(indices[k]);
+    flat = flat * shape[k] + static_cast<uint64_t>(i);
   }
   return gather(*variable, flat);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -12,11 +13,16 @@
 
 namespace vn {
 
-// One decision variable's values in every sample: sample s holds rows[s], its elements in
-// row-major order, of the given shape.
+// One decision variable's values in every sample: sample s holds row(s), its elements in
+// row-major order, of the given shape. Samples that lie in one array (a dict's) are found from
+// its start, those of a Record each by its own pointer.
 struct VariableSamples {
   std::vector<uint64_t> shape;
-  std::vector<const double*> rows;
+  size_t count = 0;
+  const double* start = nullptr;
+  size_t stride = 0;
+  std::vector<const double*> rows;  // when not in one array
+  const double* row(size_t s) const { return rows.empty() ? start + s * stride : rows[s]; }
 };
 using SampleData = std::map<std::string, VariableSamples>;
 
@@ -59,6 +65,8 @@ class Evaluator {
   const std::vector<uint64_t>& shape_of(const DecisionVar& variable);
 
   size_t count() const { return count_; }
+  // Moves on to another block of samples, keeping what the data alone gave and every buffer.
+  void move_to(size_t first, size_t count);
 
  private:
   struct Binding {
@@ -94,7 +102,20 @@ class Evaluator {
   size_t first_;
   size_t count_;
   std::vector<Binding> bound_;
-  std::map<std::string, std::vector<uint64_t>> shapes_;
+  // What a block needs of each decision variable, found once: its shape, its samples and, for
+  // variables small enough, the block's values transposed, one contiguous run per entry, so
+  // that reading an entry for the whole block reads consecutive numbers.
+  struct VariableBlock {
+    std::vector<uint64_t> shape;
+    const VariableSamples* samples = nullptr;
+    std::vector<double> columns;
+    bool transposed = false;  // for the current block
+  };
+  VariableBlock& block_of(const DecisionVar& variable);
+  // The distance between two entries' runs: a cache line more than a block, as runs a power of
+  // two apart would all fall into the same few cache sets.
+  size_t stride() const { return count_ + 8; }
+  std::unordered_map<const DecisionVar*, VariableBlock> variables_;
   std::vector<std::vector<double>> spare_;  // lanes given back, reused to spare allocations
   void (*poll_)();
   size_t ticks_ = 0;

@@ -1,7 +1,10 @@
 #include "evaluate/problem_evaluation.hpp"
 
 #include <cmath>
+#include <optional>
 
+#include "evaluate/forall_instances.hpp"
+#include "evaluate/polynomial.hpp"
 #include "model/error.hpp"
 
 namespace vn {
@@ -21,74 +24,54 @@ void in_part(const std::string& part, F&& body) {
   }
 }
 
-// The index tuples of a forall list and the element values behind each, row-major.
-struct Instances {
-  std::vector<ElementValue> values;
-  IndexTable table;
-  size_t size() const { return table.rows; }
-};
-
-int64_t table_entry(uint64_t position, const ElementValue& value) {
-  if (const double* number = std::get_if<double>(&value)) {
-    if (*number == std::floor(*number) && std::fabs(*number) < 9.0e15) {
-      return static_cast<int64_t>(*number);
-    }
-  }
-  return static_cast<int64_t>(position);
-}
-
-void enumerate(Evaluator& evaluator, const ForallList& forall, size_t k,
-               std::vector<ElementValue>& values, std::vector<int64_t>& row, Instances& out,
-               uint64_t limit) {
-  if (k == forall.size()) {
-    if (out.table.rows >= limit) {
-      fail(ErrorKind::Value, "the forall holds more index tuples than an evaluation may hold (" +
-                                 std::to_string(kMaxForallTuples) + " in all)");
-    }
-    out.values.insert(out.values.end(), values.begin(), values.end());
-    out.table.data.insert(out.table.data.end(), row.begin(), row.end());
-    ++out.table.rows;
-    return;
-  }
-  const Element& element = forall[k].element.as<Element>();
-  evaluator.for_each_value(element, [&](uint64_t position, const ElementValue& value) {
-    evaluator.bind(element, value);
-    if (!forall[k].condition || evaluator.holds(forall[k].condition)) {
-      values.push_back(value);
-      row.push_back(table_entry(position, value));
-      enumerate(evaluator, forall, k + 1, values, row, out, limit);
-      values.pop_back();
-      row.pop_back();
-    }
-    evaluator.unbind();
-  });
-}
-
-Instances instances_of(Evaluator& evaluator, const ForallList& forall, uint64_t limit) {
-  Instances out;
-  out.table.columns = forall.size();
-  std::vector<ElementValue> values;
-  std::vector<int64_t> row;
-  enumerate(evaluator, forall, 0, values, row, out, limit);
-  return out;
-}
-
-// Evaluates `f` once per tuple, with the forall's elements bound to it.
-template <class F>
-void for_each_instance(Evaluator& evaluator, const ForallList& forall, const Instances& instances,
-                       F&& f) {
-  for (size_t r = 0; r < instances.size(); ++r) {
-    for (size_t k = 0; k < forall.size(); ++k) {
-      evaluator.bind(forall[k].element.as<Element>(), instances.values[r * forall.size() + k]);
-    }
-    f(r);
-    for (size_t k = 0; k < forall.size(); ++k) evaluator.unbind();
-  }
-}
-
 void write(const Lane& lane, double* out, size_t count) {
   for (size_t s = 0; s < count; ++s) out[s] = lane.varying ? lane.values[s] : lane.constant;
 }
+
+// The most monomials an expression may expand to and still be evaluated as a polynomial.
+constexpr size_t kMaxMonomials = size_t{1} << 16;
+
+// How one expression (an objective, the difference of a constraint's sides, a penalty term)
+// is valued in one forall instance: expanded once with the data into a polynomial that every
+// sample evaluates in a tight loop over its own row, or, when it does not expand (x ** 0.5, a
+// product over a long range), walked block by block. Both give the same numbers; the first
+// spares the walk, which dominates when there are many samples.
+class Valuation {
+ public:
+  Valuation(Evaluator& setup, const Expression& left, const Expression& right,
+            const SampleData& samples, size_t count) {
+    if (count == 0) return;  // nothing to evaluate: the walk alone checks the data
+    try {
+      Polynomial p = expand(setup, left, kMaxMonomials);
+      if (right) {
+        for (auto& [monomial, coefficient] : expand(setup, right, kMaxMonomials)) {
+          p[monomial] -= coefficient;
+        }
+      }
+      polynomial_.emplace(p, samples);
+    } catch (const Error& error) {
+      if (error.kind() == ErrorKind::Recursion) throw;
+    }
+  }
+
+  void evaluate(Evaluator& evaluator, const Expression& left, const Expression& right, size_t first,
+                size_t n, double* out) {
+    if (polynomial_) return polynomial_->evaluate(first, n, out);
+    Lane value = evaluator.scalar(left);
+    if (right) {
+      const Lane subtracted = evaluator.scalar(right);
+      for (size_t s = 0; s < n; ++s) {
+        out[s] = (value.varying ? value.values[s] : value.constant) -
+                 (subtracted.varying ? subtracted.values[s] : subtracted.constant);
+      }
+      return;
+    }
+    write(value, out, n);
+  }
+
+ private:
+  std::optional<SampledPolynomial> polynomial_;
+};
 
 double violation(ConstraintSense sense, double difference) {
   switch (sense) {
@@ -116,8 +99,8 @@ void check_shapes(Evaluator& evaluator, const ProblemSymbols& symbols, const Sam
                                  shape_text(found->second.shape) + ", the model gives it " +
                                  shape_text(shape) + " with this data");
     }
-    if (found->second.rows.size() < count) {
-      fail(ErrorKind::Value, "the solutions hold " + std::to_string(found->second.rows.size()) +
+    if (found->second.count < count) {
+      fail(ErrorKind::Value, "the solutions hold " + std::to_string(found->second.count) +
                                  " samples of the decision variable " + name + ", not " +
                                  std::to_string(count));
     }
@@ -151,10 +134,36 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
     enumerate_part("penalty term " + name, term.forall, penalty_instances[name]);
   }
 
+  // Each expression's valuation, per forall instance, prepared once for all blocks.
+  std::optional<Valuation> objective;
+  in_part("the objective",
+          [&] { objective.emplace(setup, problem.objective(), Expression(), samples, count); });
+  const auto valuations = [&](const std::string& part, const ForallList& forall,
+                              const Instances& instances, const Expression& left,
+                              const Expression& right) {
+    std::vector<Valuation> prepared;
+    in_part(part, [&] {
+      for_each_instance(setup, forall, instances,
+                        [&](size_t) { prepared.emplace_back(setup, left, right, samples, count); });
+    });
+    return prepared;
+  };
+  std::map<std::string, std::vector<Valuation>> constraint_valuations;
+  for (const auto& [name, constraint] : problem.constraints()) {
+    constraint_valuations[name] =
+        valuations("constraint " + name, constraint.forall, constraint_instances[name],
+                   constraint.left, constraint.right);
+  }
+  std::map<std::string, std::vector<Valuation>> penalty_valuations;
+  for (const auto& [name, term] : problem.custom_penalty_terms()) {
+    penalty_valuations[name] = valuations("penalty term " + name, term.forall,
+                                          penalty_instances[name], term.expression, Expression());
+  }
+
   Evaluation e;
   e.objective.resize(count);
   e.energy.resize(count);
-  e.constraint_values.resize(count);
+  if (!problem.constraints().empty()) e.constraint_values.resize(count);
   for (const auto& [name, instances] : constraint_instances) {
     e.constraint_forall[name] = instances.table;
     e.constraint_violations[name].resize(count);
@@ -164,24 +173,27 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
 
   // One block even without samples, so that the walk checks the data all the same.
   size_t first = 0;
+  Evaluator evaluator(data, samples, 0, 0, poll);
+  std::vector<double> block(kBlock);
   do {
     poll();
     const size_t n = std::min(kBlock, count - first);
-    Evaluator evaluator(data, samples, first, n, poll);
-    in_part("the objective",
-            [&] { write(evaluator.scalar(problem.objective()), &e.objective[first], n); });
+    evaluator.move_to(first, n);
+    in_part("the objective", [&] {
+      objective->evaluate(evaluator, problem.objective(), Expression(), first, n,
+                          &e.objective[first]);
+    });
     for (const auto& [name, constraint] : problem.constraints()) {
       in_part("constraint " + name, [&] {
         const Instances& instances = constraint_instances[name];
         Values& violations = e.constraint_violations[name];
+        std::vector<Valuation>& prepared = constraint_valuations[name];
         for_each_instance(evaluator, constraint.forall, instances, [&](size_t r) {
-          const Lane left = evaluator.scalar(constraint.left);
-          const Lane right = evaluator.scalar(constraint.right);
+          prepared[r].evaluate(evaluator, constraint.left, constraint.right, first, n,
+                               block.data());
           for (size_t s = 0; s < n; ++s) {
-            const double difference = (left.varying ? left.values[s] : left.constant) -
-                                      (right.varying ? right.values[s] : right.constant);
-            e.constraint_values[first + s][name][r] = difference;
-            violations[first + s] += violation(constraint.sense, difference);
+            e.constraint_values[first + s][name][r] = block[s];
+            violations[first + s] += violation(constraint.sense, block[s]);
           }
         });
       });
@@ -189,11 +201,10 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
     for (const auto& [name, term] : problem.custom_penalty_terms()) {
       in_part("penalty term " + name, [&] {
         Values& penalty = e.penalty[name];
-        for_each_instance(evaluator, term.forall, penalty_instances[name], [&](size_t) {
-          const Lane value = evaluator.scalar(term.expression);
-          for (size_t s = 0; s < n; ++s) {
-            penalty[first + s] += value.varying ? value.values[s] : value.constant;
-          }
+        std::vector<Valuation>& prepared = penalty_valuations[name];
+        for_each_instance(evaluator, term.forall, penalty_instances[name], [&](size_t r) {
+          prepared[r].evaluate(evaluator, term.expression, Expression(), first, n, block.data());
+          for (size_t s = 0; s < n; ++s) penalty[first + s] += block[s];
         });
       });
     }

@@ -12,15 +12,14 @@ namespace vn {
 // The most constraint values one evaluation may hold (samples times forall tuples, 2 GiB of
 // doubles): the counts come from data, and must not be able to claim the machine's memory.
 inline constexpr uint64_t kMaxEvaluationValues = uint64_t{1} << 28;
-// The most forall index tuples of all constraints and penalty terms together.
-inline constexpr uint64_t kMaxForallTuples = uint64_t{1} << 22;
 
 // Evaluates a problem on instance data for `count` samples, filling every field of an
 // Evaluation:
 //   objective           the objective of each sample;
 //   constraint_forall   each constraint's forall index tuples (a tuple holds each element's
 //                       value, or its position in its set when the value is not a whole number);
-//   constraint_values   per sample, each constraint's left - right side at every tuple;
+//   constraint_values   per sample, each constraint's left - right side at every tuple (empty
+//                       when the problem has no constraints);
 //   constraint_violations  per sample, each constraint's violation summed over its tuples:
 //                       max(0, left - right) for <=, max(0, right - left) for >=,
 //                       |left - right| for ==;

@@ -142,6 +142,7 @@ Solutions from_record(const Record& record) {
       }
       samples.rows.push_back(series.data[s].data());
     }
+    samples.count = series.size();
     if (series.size() != out.count) {
       py::raise(PyExc_ValueError, "the record holds " + std::to_string(series.size()) +
                                       " samples of the decision variable " + name + " but " +
@@ -171,8 +172,9 @@ Solutions solutions_from_python(PyObject* solutions, const ProblemSymbols& symbo
     VariableSamples samples;
     samples.shape.assign(array.shape.begin() + 1, array.shape.end());
     const size_t count = array.shape[0];
-    const size_t stride = count == 0 ? 0 : array.data.size() / count;
-    for (size_t s = 0; s < count; ++s) samples.rows.push_back(array.data.data() + s * stride);
+    samples.count = count;
+    samples.start = array.data.data();
+    samples.stride = count == 0 ? 0 : array.data.size() / count;
     add_variable(out, name, std::move(samples), count);
     out.arrays.push_back(std::move(array));
   }
