@@ -1,7 +1,7 @@
 """Type information of the varnova extension module."""
 
 from collections.abc import Callable, Iterable, Mapping, Sequence
-from typing import Any, ClassVar, TypeAlias, final
+from typing import Any, ClassVar, Literal, TypeAlias, final
 
 from typing_extensions import Self
 
@@ -467,6 +467,9 @@ class Problem:
     def evaluate(
         self, data: Mapping[str, _InstanceValue], solutions: Record | Mapping[str, npt.ArrayLike]
     ) -> Evaluation: ...
+    def solve(
+        self, data: Mapping[str, _InstanceValue], *, solver: Literal["highs", "exact", "anneal"] = ...
+    ) -> SampleSet: ...
 
 # A placeholder's data: a number, an array, or nested lists whose rows may differ in length.
 _InstanceValue: TypeAlias = float | npt.ArrayLike | Sequence[Any]

@@ -7,6 +7,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/instance_data.hpp"
+#include "lib/local_solve.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/dict.hpp"
@@ -185,6 +186,46 @@ constexpr const char* kEvaluateDoc =
 const py::Signature kPlaceholders("placeholders", {});
 const py::Signature kCheckInstanceData("check_instance_data", {{"data"}});
 const py::Signature kEvaluate("evaluate", {{"data"}, {"solutions"}});
+const py::Signature kSolve("solve", {{"data"}, py::keyword_only("solver", "'highs'")});
+
+constexpr const char* kSolveDoc =
+    "Solves the problem on instance data on this machine, with a solver from PyPI, and returns\n"
+    "a SampleSet evaluated as evaluate() does. For small models: checking them, teaching,\n"
+    "tests.\n"
+    "\n"
+    "The problem is expanded with the data into polynomials in the entries of its decision\n"
+    "variables. \"highs\" hands a linear model of any variable kinds to HiGHS (highspy) and\n"
+    "returns its optimum. \"exact\" hands a linear or quadratic model of binary and bounded\n"
+    "integer variables to dimod's ExactCQMSolver, which tries every assignment, and returns\n"
+    "the feasible ones (all of them when none is). \"anneal\" turns such a model into a\n"
+    "binary quadratic model, each constraint a penalty weighed one more than the sum of the\n"
+    "objective's coefficients, and returns the distinct samples of 100 reads of\n"
+    "dwave-samplers' simulated annealing. Penalty terms are added to the objective (negated\n"
+    "when the problem maximises), as in the energy. The metadata names the solver.\n"
+    "\n"
+    "Args:\n"
+    "    data: A dict of placeholder name -> value, checked as check_instance_data does.\n"
+    "    solver: \"highs\", \"exact\" or \"anneal\".\n"
+    "\n"
+    "Returns:\n"
+    "    A SampleSet with a dense record; lowest() gives the best feasible samples.\n"
+    "\n"
+    "Raises:\n"
+    "    ValueError: the data does not fit the problem; the solver cannot take the model,\n"
+    "        naming the offending term or variable (a term of degree 2 for HiGHS, a\n"
+    "        continuous variable for dimod); HiGHS found no optimum; an unknown solver.\n"
+    "    ImportError: the solver's package is not installed: pip install \"varnova[solve]\".\n"
+    "\n"
+    "Example:\n"
+    "    >>> w = vn.Placeholder(\"w\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+    "    >>> problem = vn.Problem(\"p\", sense=vn.ProblemSense.MAXIMIZE)\n"
+    "    >>> problem += vn.sum(i, w[i] * x[i])\n"
+    "    >>> problem += vn.Constraint(\"at_most_two\", vn.sum(i, x[i]) <= 2)\n"
+    "    >>> best = problem.solve({\"w\": [1, 2, 3]}, solver=\"highs\")  # doctest: +SKIP\n"
+    "    >>> best.record.solution[\"x\"][0], best.evaluation.objective  # doctest: +SKIP\n"
+    "    (array([0., 1., 1.]), array([5.]))";
 
 py::Ref names_list(const std::vector<std::string>& names) {
   return py::list_of(names.size(), [&](size_t i) { return py::from_text(names[i]); });
@@ -228,6 +269,16 @@ py::Ref evaluate_solutions(PyObject* self, const py::Args& args) {
   const Solutions solutions = solutions_from_python(args[1], symbols);
   return wrap_value(ClassId::Evaluation, evaluate(problem, symbols, data, solutions.variables,
                                                   solutions.count, &poll_interrupt));
+}
+
+py::Ref solve(PyObject* self, const py::Args& args) {
+  py::Ref solver = args[1] ? py::Ref::borrow(args[1]) : py::from_text("highs");
+  if (!PyUnicode_Check(solver.get())) {
+    py::convert_argument("solver", [&]() -> int { py::cannot_convert(solver.get(), "str"); });
+  }
+  // A copy: reading the data runs Python, which may change the problem.
+  const Problem problem = py::value_of<Problem>(self);
+  return solve_locally(self, problem, args[0], solver.get());
 }
 
 }  // namespace
@@ -281,6 +332,7 @@ py::ClassDef define_problem() {
       py::method<&placeholders, kPlaceholders>(kPlaceholdersDoc),
       py::method<&check_data, kCheckInstanceData>(kCheckInstanceDataDoc),
       py::method<&evaluate_solutions, kEvaluate>(kEvaluateDoc),
+      py::method<&solve, kSolve>(kSolveDoc),
   };
   def.slots = {{Py_nb_inplace_add, reinterpret_cast<void*>(&add_in_place)}};
   return def;

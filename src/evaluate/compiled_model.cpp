@@ -1,0 +1,75 @@
+#include "evaluate/compiled_model.hpp"
+
+#include "evaluate/forall_instances.hpp"
+#include "evaluate/polynomial.hpp"
+#include "model/error.hpp"
+
+namespace vn {
+
+namespace {
+
+CompiledPolynomial compiled(Evaluator& evaluator, const Polynomial& p) {
+  CompiledPolynomial terms;
+  for (const auto& [monomial, coefficient] : p) {
+    CompiledTerm term{coefficient, {}, monomial_text(evaluator, monomial)};
+    for (const VariableEntry& entry : monomial) {
+      term.entries.emplace_back(entry.variable->name, entry.flat);
+    }
+    terms.push_back(std::move(term));
+  }
+  return terms;
+}
+
+template <class F>
+void in_part(const std::string& part, F&& body) {
+  try {
+    body();
+  } catch (const Error& error) {
+    if (error.kind() == ErrorKind::Recursion) throw;
+    throw Error(error.kind(), part + ": " + error.what());
+  }
+}
+
+}  // namespace
+
+CompiledModel compile(const Problem& problem, const ProblemSymbols& symbols,
+                      const InstanceData& data, void (*poll)()) {
+  CompiledModel model;
+  model.variables = bounded_variables(symbols, data, poll);
+  const SampleData no_samples;
+  Evaluator evaluator(data, no_samples, 0, 0, poll);
+  in_part("the objective", [&] {
+    model.objective =
+        compiled(evaluator, expand(evaluator, problem.objective(), kMaxCompiledMonomials));
+  });
+  uint64_t tuples = 0;
+  for (const auto& [name, constraint] : problem.constraints()) {
+    in_part("constraint " + name, [&] {
+      const Instances instances =
+          instances_of(evaluator, constraint.forall, kMaxForallTuples - tuples);
+      tuples += instances.size();
+      for_each_instance(evaluator, constraint.forall, instances, [&](size_t) {
+        Polynomial p = expand(evaluator, constraint.left, kMaxCompiledMonomials);
+        for (const auto& [monomial, coefficient] :
+             expand(evaluator, constraint.right, kMaxCompiledMonomials)) {
+          p[monomial] -= coefficient;
+        }
+        model.constraints.push_back({name, constraint.sense, compiled(evaluator, p)});
+      });
+    });
+  }
+  for (const auto& [name, term] : problem.custom_penalty_terms()) {
+    in_part("penalty term " + name, [&] {
+      const Instances instances = instances_of(evaluator, term.forall, kMaxForallTuples - tuples);
+      tuples += instances.size();
+      for_each_instance(evaluator, term.forall, instances, [&](size_t) {
+        model.penalties.push_back(
+            {name, ConstraintSense::Equal,
+             compiled(evaluator, expand(evaluator, term.expression, kMaxCompiledMonomials))});
+      });
+    });
+  }
+  return model;
+}
+
+}  // namespace vn
