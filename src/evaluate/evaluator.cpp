@@ -407,6 +407,10 @@ Lane Evaluator::on(const CommutativeOp& op) {
 
 Lane Evaluator::on(const ReductionOp& op) { return reduce(op); }
 
+void Evaluator::no_rows(const Element& element) {
+  data_error("the element " + element.name + " runs over a number of the data, not an array");
+}
+
 Lane Evaluator::number_at(const ArrayView& view, const std::string& name) {
   if (view.ndim() != 0) data_error(name + " is an array where the model expects a number");
   return constant(view.number());

@@ -85,6 +85,7 @@ class Evaluator {
   Lane on(const CommutativeOp& op);
   Lane on(const ReductionOp& op);
   Lane number_at(const ArrayView& view, const std::string& name);
+  [[noreturn]] static void no_rows(const Element& element);
   Lane gather(const DecisionVar& variable, uint64_t flat);
   Lane reduce(const ReductionOp& op);
   const InstanceArray& data_of(const Placeholder& p);
@@ -133,6 +134,7 @@ void Evaluator::for_each_value(const Element& element, F&& f) {
     return;
   }
   const ArrayView set = array(std::get<Expression>(element.belong_to));
+  if (set.ndim() == 0) no_rows(element);
   for (uint64_t i = 0; i < set.size(); ++i) {
     tick();
     const ArrayView row = set.row(i);

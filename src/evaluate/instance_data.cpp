@@ -16,6 +16,7 @@ InstanceArray InstanceArray::dense(std::vector<double> values, const std::vector
 
 bool InstanceArray::is_jagged_at(uint64_t axis) const {
   // The items of level `axis` are the rows whose lengths give that axis.
+  if (axis >= offsets.size()) return false;
   const std::vector<uint64_t>& level = offsets[axis];
   for (size_t i = 2; i < level.size(); ++i) {
     if (level[i] - level[i - 1] != level[1] - level[0]) return true;
