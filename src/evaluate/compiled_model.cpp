@@ -1,6 +1,7 @@
 #include "evaluate/compiled_model.hpp"
 
 #include "evaluate/forall_instances.hpp"
+#include "evaluate/part_errors.hpp"
 #include "evaluate/polynomial.hpp"
 #include "model/error.hpp"
 
@@ -18,16 +19,6 @@ CompiledPolynomial compiled(Evaluator& evaluator, const Polynomial& p) {
     terms.push_back(std::move(term));
   }
   return terms;
-}
-
-template <class F>
-void in_part(const std::string& part, F&& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    if (error.kind() == ErrorKind::Recursion) throw;
-    throw Error(error.kind(), part + ": " + error.what());
-  }
 }
 
 }  // namespace

@@ -86,11 +86,8 @@ class UsagePass : public Walker<UsagePass> {
   std::string part_;
 };
 
-void walk_forall(UsagePass& pass, const ForallList& forall) {
-  for (const ForallItem& item : forall) {
-    pass.walk(item.element);
-    if (item.condition) pass.walk(item.condition);
-  }
+void walk_trees(UsagePass& pass, const PartTrees& trees) {
+  for (const auto& tree : trees) std::visit([&](const auto& t) { pass.walk(t); }, tree);
 }
 
 }  // namespace
@@ -104,14 +101,11 @@ ProblemSymbols symbols_of(const Problem& problem) {
   }
   for (const auto& [name, constraint] : problem.constraints()) {
     pass.set_part("constraint " + name);
-    pass.walk(constraint.left);
-    pass.walk(constraint.right);
-    walk_forall(pass, constraint.forall);
+    walk_trees(pass, trees_of(constraint));
   }
   for (const auto& [name, term] : problem.custom_penalty_terms()) {
     pass.set_part("penalty term " + name);
-    pass.walk(term.expression);
-    walk_forall(pass, term.forall);
+    walk_trees(pass, trees_of(term));
   }
   return symbols;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "evaluate/forall_instances.hpp"
+#include "evaluate/part_errors.hpp"
 #include "evaluate/polynomial.hpp"
 #include "model/error.hpp"
 
@@ -12,17 +13,6 @@ namespace vn {
 namespace {
 
 constexpr size_t kBlock = 512;  // samples evaluated together: their lanes stay in cache
-
-// Runs `body`, naming `part` in any error it raises about the model or the data.
-template <class F>
-void in_part(const std::string& part, F&& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    if (error.kind() == ErrorKind::Recursion) throw;
-    throw Error(error.kind(), part + ": " + error.what());
-  }
-}
 
 void write(const Lane& lane, double* out, size_t count) {
   for (size_t s = 0; s < count; ++s) out[s] = lane.varying ? lane.values[s] : lane.constant;
