@@ -292,8 +292,9 @@ def test_a_bound_of_another_shape():
 @pytest.mark.parametrize("solutions, message", [
     ({"x": np.ones((1, 3))}, r"the solutions give the decision variable x the shape \(3,\), "
                              r"the model gives it \(4,\) with this data"),
-    (vn.Record({"y": [np.ones(4)]}, [1]),
-     r"the solutions hold no values of the decision variable x"),
+    (vn.Record({}, [1]), r"the solutions hold no values of the decision variable x"),
+    (vn.Record({"x": [np.ones(4)], "q": [np.ones(1)]}, [1]),
+     r"the solutions name q, which is no decision variable of the problem"),
     ({"x": np.ones((1, 4)), "q": np.ones((1, 4))},
      r"the solutions name q, which is no decision variable of the problem"),
 ])

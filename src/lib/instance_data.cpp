@@ -115,6 +115,13 @@ InstanceData instance_data_from_python(PyObject* data, const ProblemSymbols& sym
 
 namespace {
 
+void require_variable(const ProblemSymbols& symbols, const std::string& name) {
+  if (!symbols.decision_variables.contains(name)) {
+    py::raise(PyExc_ValueError,
+              "the solutions name " + name + ", which is no decision variable of the problem");
+  }
+}
+
 void add_variable(Solutions& out, const std::string& name, VariableSamples samples, size_t count) {
   if (out.variables.empty()) out.count = count;
   if (count != out.count) {
@@ -125,11 +132,12 @@ void add_variable(Solutions& out, const std::string& name, VariableSamples sampl
   out.variables[name] = std::move(samples);
 }
 
-Solutions from_record(const Record& record) {
+Solutions from_record(const Record& record, const ProblemSymbols& symbols) {
   Solutions out;
   out.dense = to_dense(record);
   out.count = record.num_occurrences.size();
   for (const auto& [name, series] : std::get<DenseSolution>(out.dense.solution)) {
+    require_variable(symbols, name);
     VariableSamples samples;
     for (size_t s = 0; s < series.size(); ++s) {
       const std::span<const uint64_t> shape = series.shapes[s];
@@ -156,18 +164,16 @@ Solutions from_record(const Record& record) {
 }  // namespace
 
 Solutions solutions_from_python(PyObject* solutions, const ProblemSymbols& symbols) {
-  if (is_instance(solutions, ClassId::Record)) return from_record(py::value_of<Record>(solutions));
+  if (is_instance(solutions, ClassId::Record)) {
+    return from_record(py::value_of<Record>(solutions), symbols);
+  }
   if (!PyDict_Check(solutions)) py::cannot_convert(solutions, "Record or dict");
   Solutions out;
   const py::DictItems items(solutions);
   for (Py_ssize_t i = 0; i < items.size(); ++i) {
     const std::string name = py::to_text(items.key(i));
-    auto variable = symbols.decision_variables.find(name);
-    if (variable == symbols.decision_variables.end()) {
-      py::raise(PyExc_ValueError,
-                "the solutions name " + name + ", which is no decision variable of the problem");
-    }
-    const int axes = static_cast<int>(ndim(variable->second)) + 1;
+    require_variable(symbols, name);
+    const int axes = static_cast<int>(ndim(symbols.decision_variables.at(name))) + 1;
     py::numpy::Elements<double> array = py::numpy::to_float64(items.value(i), axes);
     VariableSamples samples;
     samples.shape.assign(array.shape.begin() + 1, array.shape.end());
