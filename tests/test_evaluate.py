@@ -2,6 +2,7 @@
 check_instance_data) and what a solution scores (evaluate), against hand-computed values."""
 
 import math
+import signal
 import subprocess
 import sys
 import textwrap
@@ -342,6 +343,27 @@ def test_an_interrupt_while_reading_data_propagates():
     problem, _, _ = knapsack()
     with pytest.raises(KeyboardInterrupt):
         problem.check_instance_data({"v": [Interrupting()] * 4, "w": [5, 6, 3, 4], "W": 10})
+
+
+def test_an_interrupt_stops_a_long_walk():
+    # A sum over 10**12 indices runs for hours; the walk polls for signals as it goes.
+    n = vn.Placeholder("n")
+    x = vn.BinaryVar("x")
+    i = vn.Element("i", belong_to=n)
+    problem = vn.Problem("p")
+    problem += vn.sum(i, i) * x
+
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.2)
+        with pytest.raises(KeyboardInterrupt):
+            problem.check_instance_data({"n": 10**12})
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
 
 
 DEEP = {
