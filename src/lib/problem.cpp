@@ -217,15 +217,15 @@ constexpr const char* kSolveDoc =
     "    ImportError: the solver's package is not installed: pip install \"varnova[solve]\".\n"
     "\n"
     "Example:\n"
-    "    >>> w = vn.Placeholder(\"w\", ndim=1)\n"
-    "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
-    "    >>> i = vn.Element(\"i\", belong_to=3)\n"
-    "    >>> problem = vn.Problem(\"p\", sense=vn.ProblemSense.MAXIMIZE)\n"
-    "    >>> problem += vn.sum(i, w[i] * x[i])\n"
-    "    >>> problem += vn.Constraint(\"at_most_two\", vn.sum(i, x[i]) <= 2)\n"
-    "    >>> best = problem.solve({\"w\": [1, 2, 3]}, solver=\"highs\")  # doctest: +SKIP\n"
+    "    >>> c = vn.Placeholder(\"c\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(c.len_at(0),))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=c.len_at(0))\n"
+    "    >>> cheapest_two = vn.Problem(\"cheapest_two\")\n"
+    "    >>> cheapest_two += vn.sum(i, c[i] * x[i])\n"
+    "    >>> cheapest_two += vn.Constraint(\"two\", vn.sum(i, x[i]) == 2)\n"
+    "    >>> best = cheapest_two.solve({\"c\": [3, 1, 2]})  # doctest: +SKIP\n"
     "    >>> best.record.solution[\"x\"][0], best.evaluation.objective  # doctest: +SKIP\n"
-    "    (array([0., 1., 1.]), array([5.]))";
+    "    (array([0., 1., 1.]), array([3.]))";
 
 py::Ref names_list(const std::vector<std::string>& names) {
   return py::list_of(names.size(), [&](size_t i) { return py::from_text(names[i]); });
