@@ -261,7 +261,7 @@ BROKEN = [
     (colouring, {"E": [[0, 1], [1, -1]], "V": 4, "K": 3},
      r"x\[-1, 0\] is outside the shape"),
     (colouring, {"E": [[0, 1], [1, 0.5]], "V": 4, "K": 3},
-     r"an index or range end is 0.500000, not a whole number"),
+     r"an index or range end is 0.5, not a whole number"),
     (colouring, {"E": [[0, 1], [1]], "V": 4, "K": 3},
      r"constraint differ: e\[1\] is outside the data of e: axis 0 has length 1 there"),
     (colouring, {"E": [[0, 1]], "V": -4, "K": 3},

@@ -7,6 +7,7 @@
 #include "model/error.hpp"
 #include "model/expression/visit.hpp"
 #include "print/message_text.hpp"
+#include "sample_set/float_text.hpp"
 
 namespace vn {
 
@@ -25,13 +26,6 @@ std::string shape_text(const std::vector<uint64_t>& shape) {
 }
 
 namespace {
-
-std::string number_text(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) {
-    return std::to_string(static_cast<int64_t>(v));
-  }
-  return std::to_string(v);
-}
 
 // Python's modulo: the result takes the sign of the divisor, as % does on the data's side.
 double floor_mod(double a, double b) {
@@ -197,7 +191,8 @@ int64_t Evaluator::index(const Expression& e) {
   if (lane.varying) modeling_error("an index depends on a decision variable");
   const double v = lane.constant;
   if (!(v == std::floor(v)) || std::fabs(v) > 9.0e15) {
-    data_error("an index or range end is " + number_text(v) + ", not a whole number");
+    data_error("an index or range end is " + float_text(v, FloatStyle::Python) +
+               ", not a whole number");
   }
   return static_cast<int64_t>(v);
 }
