@@ -2,6 +2,7 @@
 #include "lib/conversion_to_model.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "model/expression/operator/logical_op/logical_op.hpp"
@@ -48,6 +49,7 @@ py::ClassDef condition_class(const char* name, const char* doc, std::vector<PyGe
   def.doc = doc;
   def.getters = std::move(getters);
   def.methods = {set_latex_method<Condition>(), repr_latex_method<Condition, &display_latex>()};
+  def.family_methods = model_pickling<Condition>();
   def.slots = {
       py::unary_slot<Condition, &text>(Py_tp_str),
       py::unary_slot<Condition, &representation>(Py_tp_repr),

@@ -5,6 +5,7 @@
 #include "lib/expression_object.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/constraint_text.hpp"
@@ -91,6 +92,7 @@ py::ClassDef define_constraint() {
       py::getter<Constraint, &forall>("forall", "A list of (element, condition or None)."),
       py::getter<Constraint, &expression>("expression", "The relation, rebuilt from its sides."),
   };
+  def.family_methods = model_pickling<Constraint>();
   def.methods = {
       py::method<&is_equality, kIsEquality>("Whether the sense is EQUAL.\n"
                                             "\n"

@@ -3,6 +3,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/model_latex.hpp"
@@ -57,6 +58,7 @@ py::ClassDef define_custom_penalty_term() {
       py::getter<CustomPenaltyTerm, &forall>("forall", "A list of (element, condition or None)."),
   };
   def.methods = {repr_latex_method<CustomPenaltyTerm, &custom_penalty_term_latex>()};
+  def.family_methods = model_pickling<CustomPenaltyTerm>();
   return def;
 }
 

@@ -5,6 +5,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/renderer.hpp"
@@ -67,6 +68,15 @@ py::Ref range_repr(const Range& range) {
   return py::from_text(range_text(range, RenderMode::Repr));
 }
 
+// A range is pickled as the set of an element over it, and read back from there.
+py::Ref reduce_range(PyObject* self, const py::Args&) {
+  Expression element = make_expression<Element>(BelongTo(py::value_of<Range>(self)), "range", 0,
+                                                OptText{}, OptText{});
+  return attribute_reduction(wrap(std::move(element)), "belong_to");
+}
+
+const py::Signature kReduceRange("__reduce__", {});
+
 }  // namespace
 
 py::ClassDef define_element() {
@@ -116,6 +126,9 @@ py::ClassDef define_range() {
       field_getter<&Range::start>("start"),
       field_getter<&Range::end>("end"),
   };
+  def.family_methods = value_copying<Range>();
+  def.family_methods.push_back(
+      py::method<&reduce_range, kReduceRange>("The range's pickled form."));
   def.slots = {
       py::unary_slot<Range, &range_str>(Py_tp_str),
       py::unary_slot<Range, &range_repr>(Py_tp_repr),

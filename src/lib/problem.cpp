@@ -5,6 +5,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/model_objects.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "print/model_latex.hpp"
 
@@ -130,6 +131,7 @@ py::ClassDef define_problem() {
                                                  "A new dict of copies, by name."),
   };
   def.methods = {repr_latex_method<Problem, &problem_latex>()};
+  def.family_methods = model_pickling<Problem>();
   def.slots = {{Py_nb_inplace_add, reinterpret_cast<void*>(&add_in_place)}};
   return def;
 }

@@ -290,6 +290,9 @@ py::ClassDef define_sample_set() {
           "a span without child spans gives its duration, a span with children a dict of "
           "them."),
   };
+  for (const PyMethodDef& method : ResultPickling<&to_dict, &from_dict>::methods()) {
+    def.methods.push_back(method);
+  }
   def.slots = value_slots<SampleSetValue, &text>();
   def.slots.push_back({Py_sq_length, reinterpret_cast<void*>(&sample_count)});
   def.traverse = &traverse;
