@@ -50,6 +50,7 @@ def labelled_objects(draw):
     obj = draw(objects())
     text = draw(st.none() | st.sampled_from(["", r"\alpha_{1}", "ü"]))
     if text is not None and hasattr(obj, "set_latex"):
+        obj = copy.copy(obj)  # the generator's leaves are shared by every test
         try:
             obj.set_latex(text)
         except TypeError:  # a number, which carries no LaTeX

@@ -53,7 +53,14 @@ py::Ref wrap_constraint(Constraint constraint) {
 
 py::ClassDef define_constraint_sense() {
   py::ClassDef def = enumeration<kSenseMembers>("ConstraintSense", MemberHash::None);
-  def.doc = "The relation of a constraint: EQUAL, LESS_THAN_EQUAL or GREATER_THAN_EQUAL.";
+  def.doc =
+      "The relation of a constraint: EQUAL, LESS_THAN_EQUAL or GREATER_THAN_EQUAL. Members\n"
+      "compare equal to their integer values and convert with int().\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\")\n"
+      "    >>> vn.Constraint(\"c\", x >= 1).sense\n"
+      "    ConstraintSense.GREATER_THAN_EQUAL";
   return def;
 }
 
@@ -85,10 +92,10 @@ py::ClassDef define_constraint() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      field_getter<&Constraint::name>("name"),
+      field_getter<&Constraint::name>("name", "The name of the constraint."),
       py::getter<Constraint, &sense>("sense", "The ConstraintSense."),
-      field_getter<&Constraint::left>("left"),
-      field_getter<&Constraint::right>("right"),
+      field_getter<&Constraint::left>("left", "The left side of the relation, a copy."),
+      field_getter<&Constraint::right>("right", "The right side of the relation, a copy."),
       py::getter<Constraint, &forall>("forall", "A list of (element, condition or None)."),
       py::getter<Constraint, &expression>("expression", "The relation, rebuilt from its sides."),
   };

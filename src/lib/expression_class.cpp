@@ -187,7 +187,17 @@ template <class T>
 PyMethodDef set_latex_method() {
   return py::method<&set_latex<T>, kSetLatex>(
       "Set the LaTeX representation of the object.\n"
-      "If the LaTeX representation is not set, the default representation is set.");
+      "If the LaTeX representation is not set, the default representation is set.\n"
+      "\n"
+      "Args:\n"
+      "    latex: The LaTeX text used verbatim wherever the object appears, or None to go back to\n"
+      "        the default.\n"
+      "\n"
+      "Example:\n"
+      "    >>> p = vn.Placeholder(\"p\")\n"
+      "    >>> p.set_latex(r\"\\rho\")\n"
+      "    >>> p._repr_latex_()\n"
+      "    '$$\\\\displaystyle \\\\rho$$'");
 }
 
 template PyMethodDef set_latex_method<Expression>();

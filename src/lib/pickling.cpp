@@ -24,8 +24,8 @@ py::Ref copied(PyObject* self, const py::Args&) {
 template <class T>
 py::Ref reduce_model_object(PyObject* self, const py::Args&) {
   const std::string bytes = serialize(py::value_of<T>(self), Fidelity::Exact);
-  return pickle_reduction(
-      self, py::check(PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()))));
+  return pickle_reduction(self, py::check(PyBytes_FromStringAndSize(
+                                    bytes.data(), static_cast<Py_ssize_t>(bytes.size()))));
 }
 
 py::Ref from_pickle(PyTypeObject* type, const py::Args& args) {
@@ -44,8 +44,8 @@ py::Ref from_pickle(PyTypeObject* type, const py::Args& args) {
 const py::Signature kFromPickle("_from_pickle", {{"payload"}});
 
 py::Ref pickle_reduction(PyObject* self, py::Ref payload) {
-  py::Ref restore = py::check(
-      PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_from_pickle"));
+  py::Ref restore =
+      py::check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_from_pickle"));
   return py::check(Py_BuildValue("(O(O))", restore.get(), payload.get()));
 }
 
@@ -72,8 +72,8 @@ py::Ref unpickled_as(PyTypeObject* type, py::Ref object) {
   if (Py_TYPE(object.get()) != type) {
     const char* dot = std::strrchr(type->tp_name, '.');
     py::raise(module_attribute("pickle", "UnpicklingError").get(),
-              std::string("the pickled data holds a ") + py::type_name(object.get()) +
-                  ", not a " + (dot ? dot + 1 : type->tp_name));
+              std::string("the pickled data holds a ") + py::type_name(object.get()) + ", not a " +
+                  (dot ? dot + 1 : type->tp_name));
   }
   return object;
 }

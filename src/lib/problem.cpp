@@ -88,7 +88,13 @@ PyObject* add_in_place(PyObject* self, PyObject* other) {
 
 py::ClassDef define_problem_sense() {
   py::ClassDef def = enumeration<kSenseMembers>("ProblemSense", MemberHash::None);
-  def.doc = "The direction of optimization: MINIMIZE or MAXIMIZE.";
+  def.doc =
+      "The direction of optimization: MINIMIZE or MAXIMIZE. Members compare equal to their\n"
+      "integer values (0 and 1) and convert with int().\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.Problem(\"p\", sense=vn.ProblemSense.MAXIMIZE).sense\n"
+      "    ProblemSense.MAXIMIZE";
   return def;
 }
 
@@ -123,7 +129,7 @@ py::ClassDef define_problem() {
   PyGetSetDef sense_property = py::getter<Problem, &sense>("sense", "The ProblemSense.");
   sense_property.set = &set_sense;
   def.getters = {
-      py::getter<Problem, &name>("name"),
+      py::getter<Problem, &name>("name", "The name of the problem."),
       sense_property,
       py::getter<Problem, &objective>("objective", "The objective, a copy."),
       py::getter<Problem, &constraints>("constraints", "A new dict of copies, by name."),
