@@ -239,11 +239,24 @@ py::Ref concatenate_sets(const py::Args& args) {
   return wrap(concatenate(sets), py::new_dict());
 }
 
+// The examples of the docstrings below all start from one sample set: two samples, the second
+// breaking its constraint.
+const char* documented(const char* prose, const char* example) {
+  return py::keep(
+      std::string(prose) +
+      "\n\nExample:\n"
+      "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
+      "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
+      "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
+      "    ...                  vn.MeasuringTime())\n" +
+      example);
+}
+
 }  // namespace
 
 py::ClassDef define_sample_set() {
   py::ClassDef def = py::class_of<SampleSetValue>("SampleSet");
-  def.doc =
+  def.doc = documented(
       "What a solver returned: the solutions (record), their evaluation against the model "
       "(evaluation), the timing (measuring_time) and free-form metadata. Sample i is the i-th "
       "solution of the record, its i-th num_occurrences and the i-th entry of every per-sample "
@@ -258,15 +271,9 @@ py::ClassDef define_sample_set() {
       "    metadata: A dict, or None for a new empty one.\n"
       "\n"
       "Raises:\n"
-      "    TypeError: A part of the wrong class, or metadata that is not a dict.\n"
-      "\n"
-      "Example:\n"
-      "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-      "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-      "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-      "    ...                  vn.MeasuringTime())\n"
+      "    TypeError: A part of the wrong class, or metadata that is not a dict.",
       "    >>> len(s), len(s.feasible())\n"
-      "    (2, 1)";
+      "    (2, 1)");
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
@@ -279,52 +286,34 @@ py::ClassDef define_sample_set() {
           "metadata", "The metadata dict itself (not a copy)."),
   };
   def.methods = {
-      py::method<&to_dict, kToDictSignature>(
+      py::method<&to_dict, kToDictSignature>(documented(
           "The sample set as a dict: {\"record\": ..., \"evaluation\": ..., \"measuring_time\": "
           "...,\n"
-          "\"metadata\": ...}, each part as its own to_dict writes it.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "\"metadata\": ...}, each part as its own to_dict writes it.",
           "    >>> list(s.to_dict())\n"
-          "    ['record', 'evaluation', 'measuring_time', 'metadata']"),
+          "    ['record', 'evaluation', 'measuring_time', 'metadata']")),
       py::static_method<&from_dict, kFromDictSignature>(
-          "A SampleSet from a dict as to_dict writes it.\n"
-          "\n"
-          "Args:\n"
-          "    dict: The dict; \"metadata\" may be missing.\n"
-          "\n"
-          "Returns:\n"
-          "    A new SampleSet.\n"
-          "\n"
-          "Raises:\n"
-          "    TypeError: A part of the wrong type.\n"
-          "    KeyError: A part other than \"metadata\" missing.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
-          "    >>> vn.SampleSet.from_dict(s.to_dict()) == s\n"
-          "    True"),
-      py::method<&to_json, kToJsonSignature>(
+          documented("A SampleSet from a dict as to_dict writes it.\n"
+                     "\n"
+                     "Args:\n"
+                     "    dict: The dict; \"metadata\" may be missing.\n"
+                     "\n"
+                     "Returns:\n"
+                     "    A new SampleSet.\n"
+                     "\n"
+                     "Raises:\n"
+                     "    TypeError: A part of the wrong type.\n"
+                     "    KeyError: A part other than \"metadata\" missing.",
+                     "    >>> vn.SampleSet.from_dict(s.to_dict()) == s\n"
+                     "    True")),
+      py::method<&to_json, kToJsonSignature>(documented(
           "The JSON text of to_dict(), written by orjson with numpy arrays as JSON lists.\n"
           "\n"
           "Raises:\n"
-          "    ImportError: orjson is not installed (pip install \"varnova[json]\").\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "    ImportError: orjson is not installed (pip install \"varnova[json]\").",
           "    >>> s.to_json()[:40]\n"
-          "    '{\"record\":{\"solution\":{\"x\":[[1.0],[0.0]]'"),
-      py::static_method<&from_json, kFromJsonSignature>(
+          "    '{\"record\":{\"solution\":{\"x\":[[1.0],[0.0]]'")),
+      py::static_method<&from_json, kFromJsonSignature>(documented(
           "A SampleSet from JSON text as to_json writes it, read with orjson; dense and sparse\n"
           "sample sets both read back.\n"
           "\n"
@@ -335,37 +324,18 @@ py::ClassDef define_sample_set() {
           "    A new SampleSet.\n"
           "\n"
           "Raises:\n"
-          "    ValueError: Text that is malformed or does not hold a sample set.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "    ValueError: Text that is malformed or does not hold a sample set.",
           "    >>> vn.SampleSet.from_json(s.to_json()) == s\n"
-          "    True"),
-      py::method<&pandas, kToPandas>(
+          "    True")),
+      py::method<&pandas, kToPandas>(documented(
           "The sample set as a table: pandas.concat([record.to_pandas(), evaluation.to_pandas()],\n"
-          "axis=1), one row per sample.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "axis=1), one row per sample.",
           "    >>> s.to_pandas()[\"objective\"].tolist()\n"
-          "    [1.0, 0.0]"),
-      py::method<&dense, kToDense>(
-          "The sample set with its record in dense format.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
-          "    >>> s.to_dense().is_dense()\n"
-          "    True"),
-      py::method<&filtered<&feasible>, kFeasible>(
+          "    [1.0, 0.0]")),
+      py::method<&dense, kToDense>(documented("The sample set with its record in dense format.",
+                                              "    >>> s.to_dense().is_dense()\n"
+                                              "    True")),
+      py::method<&filtered<&feasible>, kFeasible>(documented(
           "The feasible samples: those whose total constraint violation v satisfies\n"
           "|v| <= atol + rtol * |v|. NaN and infinity are infeasible. Without constraint "
           "violations every\n"
@@ -376,16 +346,10 @@ py::ClassDef define_sample_set() {
           "    atol: The absolute tolerance.\n"
           "\n"
           "Returns:\n"
-          "    A new SampleSet of those samples, in sample order, sharing this one's metadata.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "    A new SampleSet of those samples, in sample order, sharing this one's metadata.",
           "    >>> s.feasible().record.num_occurrences\n"
-          "    [2]"),
-      py::method<&filtered<&infeasible>, kInfeasible>(
+          "    [2]")),
+      py::method<&filtered<&infeasible>, kInfeasible>(documented(
           "The samples that are not feasible (see feasible).\n"
           "\n"
           "Args:\n"
@@ -393,16 +357,10 @@ py::ClassDef define_sample_set() {
           "    atol: The absolute tolerance.\n"
           "\n"
           "Returns:\n"
-          "    A new SampleSet of those samples, in sample order, sharing this one's metadata.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "    A new SampleSet of those samples, in sample order, sharing this one's metadata.",
           "    >>> s.infeasible().evaluation.objective\n"
-          "    array([0.])"),
-      py::method<&filtered<&lowest>, kLowest>(
+          "    array([0.])")),
+      py::method<&filtered<&lowest>, kLowest>(documented(
           "The feasible samples of the lowest objective, every tie kept in sample order.\n"
           "\n"
           "Args:\n"
@@ -413,50 +371,24 @@ py::ClassDef define_sample_set() {
           "    A new SampleSet, sharing this one's metadata.\n"
           "\n"
           "Raises:\n"
-          "    ValueError: The evaluation has no constraint violations.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "    ValueError: The evaluation has no constraint violations.",
           "    >>> s.lowest().evaluation.objective\n"
-          "    array([1.])"),
-      py::method<&is_dense, kIsDense>(
-          "Whether the record is in dense format.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
-          "    >>> s.is_dense()\n"
-          "    True"),
-      py::method<&is_sparse, kIsSparse>(
-          "Whether the record is in sparse format.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
-          "    >>> s.is_sparse()\n"
-          "    False"),
-      py::method<&backend_time, kBackendTime>(
+          "    array([1.])")),
+      py::method<&is_dense, kIsDense>(documented("Whether the record is in dense format.",
+                                                 "    >>> s.is_dense()\n"
+                                                 "    True")),
+      py::method<&is_sparse, kIsSparse>(documented("Whether the record is in sparse format.",
+                                                   "    >>> s.is_sparse()\n"
+                                                   "    False")),
+      py::method<&backend_time, kBackendTime>(documented(
           "The durations, in seconds, of the spans the solving service recorded in metadata.\n"
           "\n"
           "Returns:\n"
           "    A dict by span name: a span without child spans gives its duration, a span with "
           "children\n"
-          "    a dict of them; empty when the metadata holds no spans.\n"
-          "\n"
-          "Example:\n"
-          "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
-          "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
-          "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
-          "    ...                  vn.MeasuringTime())\n"
+          "    a dict of them; empty when the metadata holds no spans.",
           "    >>> s.get_backend_calculation_time()\n"
-          "    {}"),
+          "    {}")),
   };
   for (const PyMethodDef& method : ResultPickling<&to_dict, &from_dict>::methods()) {
     def.methods.push_back(method);
