@@ -45,8 +45,7 @@ import pathlib
 result = vn.SampleSet.from_json((pathlib.Path(__file__).parent / "result.json").read_text())
 feasible = result.feasible()
 best = result.lowest()
-print(f"samples: {len(result.record.num_occurrences)}, "
-      f"feasible: {len(feasible.record.num_occurrences)}, best: {len(best.record.num_occurrences)}")
+print(f"samples: {len(result)}, feasible: {len(feasible)}, best: {len(best)}")
 print(feasible.to_pandas()[["solution[x]", "num_occurrences", "objective",
                             "constraint_violation[capacity]"]].to_string())
 print(best.to_pandas().to_string())

@@ -1,5 +1,5 @@
-"""Trees far deeper than the C stack could recurse through build, print or refuse to print, and
-are freed. Each case runs in a subprocess, so that a crash fails the test instead of the run."""
+"""Trees far deeper than the C stack could recurse through build, print or refuse to print,
+pickle, and are freed. Each case runs in a subprocess, so that a crash fails the test instead of the run."""
 
 import os
 import subprocess
@@ -41,6 +41,14 @@ def test_deep_tree(build):
                 text(e)
             except RecursionError:
                 pass
+        import pickle
+        try:
+            back = pickle.loads(pickle.dumps(e))
+            assert vn.is_same(back, e)
+        except RecursionError:
+            pass
+        except vn.ProtobufDeserializationError as error:  # a tree sharing its subtrees
+            assert "once shared nodes are expanded" in str(error)  # 2**100000 times over
         del e
         print("ok")
     """).format(build=build)

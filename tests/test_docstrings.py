@@ -26,11 +26,17 @@ def test_example(test):
 
 
 def test_documented():
-    # Every function and constructor documents its arguments and shows an example.
+    # Every function, class and method documents its arguments and shows an example.
     for name in vn.__all__:
         obj = getattr(vn, name)
-        if callable(obj) and getattr(obj, "__text_signature__", None) not in (None, "()"):
-            if name in {"concatenate", "Evaluation", "Record", "SolvingTime", "SystemTime",
-                        "MeasuringTime", "SampleSet"}:
-                continue  # the result classes are documented with their module
-            assert "Args:" in obj.__doc__ and "Example:" in obj.__doc__, name
+        if not callable(obj) or isinstance(obj, type) and issubclass(obj, Exception):
+            continue
+        callables = {name: obj}
+        if isinstance(obj, type):
+            callables.update({f"{name}.{member}": getattr(obj, member) for member in vars(obj)
+                              if not member.startswith("_") and callable(getattr(obj, member))})
+        for qualname, member in callables.items():
+            doc = member.__doc__ or ""
+            assert "Example:" in doc, qualname
+            if getattr(member, "__text_signature__", None) not in (None, "()", "($self)", "($self, /)"):
+                assert "Args:" in doc, qualname

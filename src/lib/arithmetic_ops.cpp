@@ -29,23 +29,62 @@ PyGetSetDef terms_getter() {
 }
 
 py::ClassDef define_add_op() {
-  return operator_class("AddOp", "A sum; built by `+`, `-` and unary `-`.", {terms_getter()});
+  return operator_class("AddOp",
+                        "A sum; built by `+`, `-` and unary `-`.\n"
+                        "\n"
+                        "There is no constructor: the operator or function builds it.\n"
+                        "\n"
+                        "Example:\n"
+                        "    >>> p = vn.Placeholder(\"p\")\n"
+                        "    >>> s = 2 * p + 1\n"
+                        "    >>> type(s).__name__, [str(t) for t in s.terms]\n"
+                        "    ('AddOp', ['2 * p', '1'])",
+                        {terms_getter()});
 }
 
 py::ClassDef define_mul_op() {
-  return operator_class("MulOp", "A product; built by `*`, `/` and unary `-`.", {terms_getter()});
+  return operator_class("MulOp",
+                        "A product; built by `*`, `/` and unary `-`.\n"
+                        "\n"
+                        "There is no constructor: the operator or function builds it.\n"
+                        "\n"
+                        "Example:\n"
+                        "    >>> p = vn.Placeholder(\"p\")\n"
+                        "    >>> m = 2 * p * p\n"
+                        "    >>> type(m).__name__, [str(t) for t in m.terms]\n"
+                        "    ('MulOp', ['2', 'p', 'p'])",
+                        {terms_getter()});
 }
 
 py::ClassDef define_pow_op() {
   return operator_class(
-      "PowOp", "A power; built by `**` and `/`.",
-      {field_getter<&BinaryOp::left>("base"), field_getter<&BinaryOp::right>("exponent")});
+      "PowOp",
+      "A power; built by `**` and `/`.\n"
+      "\n"
+      "There is no constructor: the operator or function builds it.\n"
+      "\n"
+      "Example:\n"
+      "    >>> p = vn.Placeholder(\"p\")\n"
+      "    >>> e = p ** 2\n"
+      "    >>> str(e.base), str(e.exponent)\n"
+      "    ('p', '2')",
+      {field_getter<&BinaryOp::left>("base", "The base, an expression."),
+       field_getter<&BinaryOp::right>("exponent", "The exponent, an expression.")});
 }
 
 py::ClassDef define_mod_op() {
-  return operator_class(
-      "ModOp", "A remainder; built by `%`.",
-      {field_getter<&BinaryOp::left>("left"), field_getter<&BinaryOp::right>("right")});
+  return operator_class("ModOp",
+                        "A remainder; built by `%`.\n"
+                        "\n"
+                        "There is no constructor: the operator or function builds it.\n"
+                        "\n"
+                        "Example:\n"
+                        "    >>> p = vn.Placeholder(\"p\")\n"
+                        "    >>> e = p % 3\n"
+                        "    >>> str(e.left), str(e.right)\n"
+                        "    ('p', '3')",
+                        {field_getter<&BinaryOp::left>("left", "The dividend, an expression."),
+                         field_getter<&BinaryOp::right>("right", "The divisor, an expression.")});
 }
 
 }  // namespace vn::bind

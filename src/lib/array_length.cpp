@@ -59,9 +59,10 @@ py::ClassDef define_array_length() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      field_getter<&ArrayLength::array>("array"),
-      field_getter<&ArrayLength::axis>("axis"),
-      field_getter<&ArrayLength::description>("description"),
+      field_getter<&ArrayLength::array>("array",
+                                        "The array measured: a Placeholder, Element or Subscript."),
+      field_getter<&ArrayLength::axis>("axis", "The axis measured, from 0."),
+      field_getter<&ArrayLength::description>("description", "The description given, or None."),
   };
   def.methods = {set_latex_method()};
   return def;

@@ -5,6 +5,7 @@
 #include "lib/expression_object.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/constraint_text.hpp"
@@ -52,7 +53,14 @@ py::Ref wrap_constraint(Constraint constraint) {
 
 py::ClassDef define_constraint_sense() {
   py::ClassDef def = enumeration<kSenseMembers>("ConstraintSense", MemberHash::None);
-  def.doc = "The relation of a constraint: EQUAL, LESS_THAN_EQUAL or GREATER_THAN_EQUAL.";
+  def.doc =
+      "The relation of a constraint: EQUAL, LESS_THAN_EQUAL or GREATER_THAN_EQUAL. Members\n"
+      "compare equal to their integer values and convert with int().\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\")\n"
+      "    >>> vn.Constraint(\"c\", x >= 1).sense\n"
+      "    ConstraintSense.GREATER_THAN_EQUAL";
   return def;
 }
 
@@ -84,13 +92,14 @@ py::ClassDef define_constraint() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      field_getter<&Constraint::name>("name"),
+      field_getter<&Constraint::name>("name", "The name of the constraint."),
       py::getter<Constraint, &sense>("sense", "The ConstraintSense."),
-      field_getter<&Constraint::left>("left"),
-      field_getter<&Constraint::right>("right"),
+      field_getter<&Constraint::left>("left", "The left side of the relation, a copy."),
+      field_getter<&Constraint::right>("right", "The right side of the relation, a copy."),
       py::getter<Constraint, &forall>("forall", "A list of (element, condition or None)."),
       py::getter<Constraint, &expression>("expression", "The relation, rebuilt from its sides."),
   };
+  def.family_methods = model_pickling<Constraint>();
   def.methods = {
       py::method<&is_equality, kIsEquality>("Whether the sense is EQUAL.\n"
                                             "\n"

@@ -3,6 +3,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/forall.hpp"
 #include "lib/model_objects.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/model_latex.hpp"
@@ -52,11 +53,12 @@ py::ClassDef define_custom_penalty_term() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      field_getter<&CustomPenaltyTerm::name>("name"),
-      field_getter<&CustomPenaltyTerm::expression>("expression"),
+      field_getter<&CustomPenaltyTerm::name>("name", "The name of the term."),
+      field_getter<&CustomPenaltyTerm::expression>("expression", "The penalty expression, a copy."),
       py::getter<CustomPenaltyTerm, &forall>("forall", "A list of (element, condition or None)."),
   };
   def.methods = {repr_latex_method<CustomPenaltyTerm, &custom_penalty_term_latex>()};
+  def.family_methods = model_pickling<CustomPenaltyTerm>();
   return def;
 }
 

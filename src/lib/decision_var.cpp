@@ -115,14 +115,17 @@ py::ClassDef decision_var_class(const char* name, const py::Signature& signature
   def.signature = &signature;
   def.constructor = constructor;
   def.getters = {
-      field_getter<&DecisionVar::name>("name"),
-      field_getter<&DecisionVar::description>("description"),
-      py::getter<Expression, &ndim_of>("ndim"),
+      field_getter<&DecisionVar::name>("name", "The name of the variable."),
+      field_getter<&DecisionVar::description>("description", "The description given, or None."),
+      py::getter<Expression, &ndim_of>("ndim",
+                                       "The number of dimensions: the length of the shape."),
       py::getter<Expression, &shape>("shape", "The length of each axis."),
   };
   if (Kind != DecisionVarKind::Binary) {
-    def.getters.push_back(field_getter<&DecisionVar::lower_bound>("lower_bound"));
-    def.getters.push_back(field_getter<&DecisionVar::upper_bound>("upper_bound"));
+    def.getters.push_back(field_getter<&DecisionVar::lower_bound>(
+        "lower_bound", "The lower bound: a scalar expression, or an array of bounds."));
+    def.getters.push_back(field_getter<&DecisionVar::upper_bound>(
+        "upper_bound", "The upper bound: a scalar expression, or an array of bounds."));
   }
   def.methods = {set_latex_method()};
   def.slots.push_back(decision_var_subscript_slot());

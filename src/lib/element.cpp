@@ -5,6 +5,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "print/renderer.hpp"
@@ -67,6 +68,15 @@ py::Ref range_repr(const Range& range) {
   return py::from_text(range_text(range, RenderMode::Repr));
 }
 
+// A range is pickled as the set of an element over it, and read back from there.
+py::Ref reduce_range(PyObject* self, const py::Args&) {
+  Expression element = make_expression<Element>(BelongTo(py::value_of<Range>(self)), "range", 0,
+                                                OptText{}, OptText{});
+  return attribute_reduction(wrap(std::move(element)), "belong_to");
+}
+
+const py::Signature kReduceRange("__reduce__", {});
+
 }  // namespace
 
 py::ClassDef define_element() {
@@ -98,10 +108,11 @@ py::ClassDef define_element() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      field_getter<&Element::name>("name"),
-      field_getter<&Element::ndim>("ndim"),
+      field_getter<&Element::name>("name", "The name of the element."),
+      field_getter<&Element::ndim>(
+          "ndim", "The number of dimensions of each value it takes; 0 over a range."),
       py::getter<Expression, &belong_to>("belong_to", "The set: a Range, or an array."),
-      field_getter<&Element::description>("description"),
+      field_getter<&Element::description>("description", "The description given, or None."),
       shape_getter(),
   };
   def.methods = {len_at_method(), set_latex_method()};
@@ -111,11 +122,22 @@ py::ClassDef define_element() {
 
 py::ClassDef define_range() {
   py::ClassDef def = py::class_of<Range>("Range");
-  def.doc = "The half-open interval [start, end) an Element ranges over.";
+  def.doc =
+      "The half-open interval [start, end) an Element ranges over. There is no constructor:\n"
+      "an Element given an integer, a pair or a scalar expression makes one.\n"
+      "\n"
+      "Example:\n"
+      "    >>> n = vn.Placeholder(\"n\")\n"
+      "    >>> r = vn.Element(\"i\", belong_to=(1, n)).belong_to\n"
+      "    >>> str(r), str(r.start), str(r.end)\n"
+      "    ('[1..n)', '1', 'n')";
   def.getters = {
-      field_getter<&Range::start>("start"),
-      field_getter<&Range::end>("end"),
+      field_getter<&Range::start>("start", "The first value, an expression."),
+      field_getter<&Range::end>("end", "The end, an expression: the range stops before it."),
   };
+  def.family_methods = value_copying<Range>();
+  def.family_methods.push_back(
+      py::method<&reduce_range, kReduceRange>("The range's pickled form."));
   def.slots = {
       py::unary_slot<Range, &range_str>(Py_tp_str),
       py::unary_slot<Range, &range_repr>(Py_tp_repr),

@@ -1,8 +1,10 @@
 #include "lib/enumeration.hpp"
 
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 
 namespace vn::bind {
@@ -49,6 +51,15 @@ PyObject* compare(PyObject* self, PyObject* other, int op) {
   });
 }
 
+// A member pickles as the class attribute it is: `ProblemSense.MINIMIZE` reads back as itself.
+py::Ref reduce_member(PyObject* self, const py::Args&) {
+  const char* text = py::value_of<EnumValue>(self).text;
+  return attribute_reduction(py::Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(self))),
+                             std::strchr(text, '.') + 1);
+}
+
+const py::Signature kReduce("__reduce__", {});
+
 }  // namespace
 
 py::Ref enum_member(PyTypeObject* type, int64_t value) {
@@ -59,6 +70,7 @@ namespace enumeration_detail {
 
 py::ClassDef base(const char* name, MemberHash hash) {
   py::ClassDef def = py::class_of<EnumValue>(name);
+  def.family_methods = {py::method<&reduce_member, kReduce>("The member's pickled form.")};
   def.slots = {
       py::unary_slot<EnumValue, &text_of>(Py_tp_repr),
       py::unary_slot<EnumValue, &text_of>(Py_tp_str),

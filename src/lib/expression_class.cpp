@@ -2,6 +2,7 @@
 
 #include "lib/conversion_to_model.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/operator/comparison_op/comparison_op.hpp"
@@ -156,6 +157,8 @@ py::ClassDef expression_class(const char* name, Arithmetic arithmetic) {
       py::slot_method<&negative_method, kNeg>("Return -self."),
       repr_latex_method<Expression, &display_latex>(),
   };
+  for (const PyMethodDef& method : model_pickling<Expression>())
+    def.family_methods.push_back(method);
   if (arithmetic == Arithmetic::Full) {
     def.slots.push_back(
         number_slot<&division, &PyNumberMethods::nb_true_divide>(Py_nb_true_divide));
@@ -184,7 +187,17 @@ template <class T>
 PyMethodDef set_latex_method() {
   return py::method<&set_latex<T>, kSetLatex>(
       "Set the LaTeX representation of the object.\n"
-      "If the LaTeX representation is not set, the default representation is set.");
+      "If the LaTeX representation is not set, the default representation is set.\n"
+      "\n"
+      "Args:\n"
+      "    latex: The LaTeX text used verbatim wherever the object appears, or None to go back to\n"
+      "        the default.\n"
+      "\n"
+      "Example:\n"
+      "    >>> p = vn.Placeholder(\"p\")\n"
+      "    >>> p.set_latex(r\"\\rho\")\n"
+      "    >>> p._repr_latex_()\n"
+      "    '$$\\\\displaystyle \\\\rho$$'");
 }
 
 template PyMethodDef set_latex_method<Expression>();

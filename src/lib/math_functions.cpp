@@ -39,7 +39,8 @@ const py::Signature kMax("max", {py::var_positional("operands")});
 py::ClassDef unary_class(const char* name, const char* doc) {
   py::ClassDef def = expression_class(name);
   def.doc = doc;
-  def.getters = {field_getter<&UnaryOp::operand>("operand")};
+  def.getters = {
+      field_getter<&UnaryOp::operand>("operand", "The expression the function applies to.")};
   def.methods = {set_latex_method()};
   return def;
 }
@@ -201,15 +202,95 @@ py::Ref make_max(PyObject* m) {
       "    'max(a, b)'");
 }
 
-py::ClassDef define_abs_op() { return unary_class("AbsOp", "An absolute value; built by abs()."); }
-py::ClassDef define_ceil_op() { return unary_class("CeilOp", "The ceiling; built by ceil()."); }
-py::ClassDef define_floor_op() { return unary_class("FloorOp", "The floor; built by floor()."); }
-py::ClassDef define_log2_op() { return unary_class("Log2Op", "Built by log2()."); }
-py::ClassDef define_log10_op() { return unary_class("Log10Op", "Built by log10()."); }
-py::ClassDef define_ln_op() { return unary_class("LnOp", "Built by ln()."); }
-py::ClassDef define_min_op() { return extremum_class("MinOp", "The least term; built by min()."); }
+py::ClassDef define_abs_op() {
+  return unary_class("AbsOp",
+                     "An absolute value; built by abs().\n"
+                     "\n"
+                     "There is no constructor: the operator or function builds it.\n"
+                     "\n"
+                     "Example:\n"
+                     "    >>> p = vn.Placeholder(\"p\")\n"
+                     "    >>> str(vn.abs(p - 1).operand)\n"
+                     "    'p - 1'");
+}
+py::ClassDef define_ceil_op() {
+  return unary_class("CeilOp",
+                     "The ceiling; built by ceil().\n"
+                     "\n"
+                     "There is no constructor: the operator or function builds it.\n"
+                     "\n"
+                     "Example:\n"
+                     "    >>> p = vn.Placeholder(\"p\")\n"
+                     "    >>> type(vn.ceil(p / 2)).__name__\n"
+                     "    'CeilOp'");
+}
+py::ClassDef define_floor_op() {
+  return unary_class("FloorOp",
+                     "The floor; built by floor().\n"
+                     "\n"
+                     "There is no constructor: the operator or function builds it.\n"
+                     "\n"
+                     "Example:\n"
+                     "    >>> p = vn.Placeholder(\"p\")\n"
+                     "    >>> type(vn.floor(p / 2)).__name__\n"
+                     "    'FloorOp'");
+}
+py::ClassDef define_log2_op() {
+  return unary_class("Log2Op",
+                     "The base-2 logarithm; built by log2().\n"
+                     "\n"
+                     "There is no constructor: the operator or function builds it.\n"
+                     "\n"
+                     "Example:\n"
+                     "    >>> p = vn.Placeholder(\"p\")\n"
+                     "    >>> str(vn.log2(p))\n"
+                     "    'log2(p)'");
+}
+py::ClassDef define_log10_op() {
+  return unary_class("Log10Op",
+                     "The base-10 logarithm; built by log10().\n"
+                     "\n"
+                     "There is no constructor: the operator or function builds it.\n"
+                     "\n"
+                     "Example:\n"
+                     "    >>> p = vn.Placeholder(\"p\")\n"
+                     "    >>> str(vn.log10(p))\n"
+                     "    'log10(p)'");
+}
+py::ClassDef define_ln_op() {
+  return unary_class("LnOp",
+                     "The natural logarithm; built by ln().\n"
+                     "\n"
+                     "There is no constructor: the operator or function builds it.\n"
+                     "\n"
+                     "Example:\n"
+                     "    >>> p = vn.Placeholder(\"p\")\n"
+                     "    >>> str(vn.ln(p))\n"
+                     "    'ln(p)'");
+}
+py::ClassDef define_min_op() {
+  return extremum_class("MinOp",
+                        "The least term; built by min().\n"
+                        "\n"
+                        "There is no constructor: the operator or function builds it.\n"
+                        "\n"
+                        "Example:\n"
+                        "    >>> p = vn.Placeholder(\"p\")\n"
+                        "    >>> e = vn.min(p, 1)\n"
+                        "    >>> str(e), len(e.terms)\n"
+                        "    ('min(p, 1)', 2)");
+}
 py::ClassDef define_max_op() {
-  return extremum_class("MaxOp", "The greatest term; built by max().");
+  return extremum_class("MaxOp",
+                        "The greatest term; built by max().\n"
+                        "\n"
+                        "There is no constructor: the operator or function builds it.\n"
+                        "\n"
+                        "Example:\n"
+                        "    >>> p = vn.Placeholder(\"p\")\n"
+                        "    >>> e = vn.max(p, 1)\n"
+                        "    >>> str(e), len(e.terms)\n"
+                        "    ('max(p, 1)', 2)");
 }
 
 }  // namespace vn::bind

@@ -50,9 +50,10 @@ py::ClassDef define_placeholder() {
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
-      field_getter<&Placeholder::name>("name"),
-      field_getter<&Placeholder::ndim>("ndim"),
-      field_getter<&Placeholder::description>("description"),
+      field_getter<&Placeholder::name>("name", "The name of the placeholder."),
+      field_getter<&Placeholder::ndim>(
+          "ndim", "The number of dimensions of the data it stands for; 0 for a number."),
+      field_getter<&Placeholder::description>("description", "The description given, or None."),
       shape_getter(),
   };
   def.methods = {len_at_method(), set_latex_method()};

@@ -9,6 +9,7 @@
 #include "lib/instance_data.hpp"
 #include "lib/local_solve.hpp"
 #include "lib/model_objects.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/dict.hpp"
 #include "lib/sample_set/arguments.hpp"
@@ -285,7 +286,13 @@ py::Ref solve(PyObject* self, const py::Args& args) {
 
 py::ClassDef define_problem_sense() {
   py::ClassDef def = enumeration<kSenseMembers>("ProblemSense", MemberHash::None);
-  def.doc = "The direction of optimization: MINIMIZE or MAXIMIZE.";
+  def.doc =
+      "The direction of optimization: MINIMIZE or MAXIMIZE. Members compare equal to their\n"
+      "integer values (0 and 1) and convert with int().\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.Problem(\"p\", sense=vn.ProblemSense.MAXIMIZE).sense\n"
+      "    ProblemSense.MAXIMIZE";
   return def;
 }
 
@@ -320,7 +327,7 @@ py::ClassDef define_problem() {
   PyGetSetDef sense_property = py::getter<Problem, &sense>("sense", "The ProblemSense.");
   sense_property.set = &set_sense;
   def.getters = {
-      py::getter<Problem, &name>("name"),
+      py::getter<Problem, &name>("name", "The name of the problem."),
       sense_property,
       py::getter<Problem, &objective>("objective", "The objective, a copy."),
       py::getter<Problem, &constraints>("constraints", "A new dict of copies, by name."),
@@ -334,6 +341,7 @@ py::ClassDef define_problem() {
       py::method<&evaluate_solutions, kEvaluate>(kEvaluateDoc),
       py::method<&solve, kSolve>(kSolveDoc),
   };
+  def.family_methods = model_pickling<Problem>();
   def.slots = {{Py_nb_inplace_add, reinterpret_cast<void*>(&add_in_place)}};
   return def;
 }

@@ -46,6 +46,15 @@ py::Ref from_protobuf(const py::Args& args) {
   // The bytes object is held by the caller's arguments for the whole call, and the decoder
   // runs no Python code, so its buffer stays put.
   const std::string_view bytes(PyBytes_AS_STRING(buf), static_cast<size_t>(PyBytes_GET_SIZE(buf)));
+  return wrap_model_object(deserialize(bytes));
+}
+
+const py::Signature kToProtobuf("to_protobuf", {{"obj"}});
+const py::Signature kFromProtobuf("from_protobuf", {{"buf"}});
+
+}  // namespace
+
+py::Ref wrap_model_object(Deserialized object) {
   return std::visit(Overloaded{
                         [](Problem problem) {
                           return py::new_object(class_type(ClassId::Problem), std::move(problem));
@@ -55,13 +64,8 @@ py::Ref from_protobuf(const py::Args& args) {
                         [](Expression e) { return wrap(std::move(e)); },
                         [](Condition c) { return wrap(std::move(c)); },
                     },
-                    deserialize(bytes));
+                    std::move(object));
 }
-
-const py::Signature kToProtobuf("to_protobuf", {{"obj"}});
-const py::Signature kFromProtobuf("from_protobuf", {{"buf"}});
-
-}  // namespace
 
 py::Ref make_to_protobuf(PyObject* m) {
   return py::function<&to_protobuf, kToProtobuf>(

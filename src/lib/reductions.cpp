@@ -84,9 +84,10 @@ py::ClassDef reduction_class(const char* name, const char* doc) {
   py::ClassDef def = expression_class(name);
   def.doc = doc;
   def.getters = {
-      field_getter<&ReductionOp::index>("index"),
-      field_getter<&ReductionOp::condition>("condition"),
-      field_getter<&ReductionOp::operand>("operand"),
+      field_getter<&ReductionOp::index>("index", "The Element the reduction runs over."),
+      field_getter<&ReductionOp::condition>("condition",
+                                            "The condition the index must meet, or None."),
+      field_getter<&ReductionOp::operand>("operand", "The expression reduced."),
   };
   def.methods = {set_latex_method()};
   return def;
@@ -148,10 +149,29 @@ py::Ref make_prod(PyObject* m) {
 }
 
 py::ClassDef define_sum_op() {
-  return reduction_class("SumOp", "A sum over an index; built by sum().");
+  return reduction_class("SumOp",
+                         "A sum over an index; built by sum().\n"
+                         "\n"
+                         "There is no constructor: the operator or function builds it.\n"
+                         "\n"
+                         "Example:\n"
+                         "    >>> p = vn.Placeholder(\"p\")\n"
+                         "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+                         "    >>> s = vn.sum(i, p)\n"
+                         "    >>> str(s), str(s.index), s.condition\n"
+                         "    ('sum(i in [0..3), p)', 'i', None)");
 }
 py::ClassDef define_prod_op() {
-  return reduction_class("ProdOp", "A product over an index; built by prod().");
+  return reduction_class("ProdOp",
+                         "A product over an index; built by prod().\n"
+                         "\n"
+                         "There is no constructor: the operator or function builds it.\n"
+                         "\n"
+                         "Example:\n"
+                         "    >>> p = vn.Placeholder(\"p\")\n"
+                         "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+                         "    >>> str(vn.prod((i, i > 0), p))\n"
+                         "    'prod(i in [0..3) s.t. i > 0, p)'");
 }
 
 }  // namespace vn::bind

@@ -5,6 +5,7 @@
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
 #include "lib/operand_members.hpp"
+#include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "model/error.hpp"
@@ -155,8 +156,27 @@ py::Ref reduce_slices(PyObject* self, const py::Args&) {
   return wrap(reduce(py::value_of<DummyIndexedVar>(self), Kind));
 }
 
+// `x[...]` pickles as the subscription that made it: each slice rebuilt from its dummy element's
+// range, which is what the slice stood for.
+py::Ref reduce_dummy_indexed(PyObject* self, const py::Args&) {
+  const DummyIndexedVar& var = py::value_of<DummyIndexedVar>(self);
+  py::Ref index = py::tuple_of(var.subscripts.size(), [&](size_t k) {
+    const Expression& item = var.subscripts[k];
+    for (const Expression& dummy : var.dummy_indices) {
+      if (dummy.node() != item.node()) continue;
+      const Range& range = std::get<Range>(dummy.as<Element>().belong_to);
+      py::Ref start = wrap(range.start);
+      py::Ref stop = wrap(range.end);
+      return py::check(PySlice_New(start.get(), stop.get(), nullptr));
+    }
+    return wrap(item);
+  });
+  return item_reduction(wrap(var.variable), std::move(index));
+}
+
 const py::Signature kSum("sum", {});
 const py::Signature kProd("prod", {});
+const py::Signature kReduceDummyIndexed("__reduce__", {});
 
 }  // namespace
 
@@ -171,13 +191,21 @@ PyType_Slot decision_var_subscript_slot() {
 py::ClassDef define_subscript() {
   py::ClassDef def = expression_class("Subscript");
   def.doc =
-      "A subscripted Placeholder, Element or decision variable; an array while subscripts "
-      "remain to be given.";
+      "A subscripted Placeholder, Element or decision variable; an array while subscripts\n"
+      "remain to be given. There is no constructor: `[]` builds it.\n"
+      "\n"
+      "Example:\n"
+      "    >>> a = vn.Placeholder(\"a\", ndim=2)\n"
+      "    >>> i = vn.Element(\"i\", belong_to=3)\n"
+      "    >>> s = a[i]\n"
+      "    >>> str(s), str(s.variable), s.ndim\n"
+      "    ('a[i]', 'a', 1)";
   def.getters = {
-      field_getter<&Subscript::variable>("variable"),
-      py::getter<Expression, &subscripts>("subscripts"),
-      field_getter<&Subscript::ndim>("ndim"),
-      py::getter<Expression, &shape>("shape"),
+      field_getter<&Subscript::variable>(
+          "variable", "The subscripted Placeholder, Element or decision variable."),
+      py::getter<Expression, &subscripts>("subscripts", "A list of the subscripts, in axis order."),
+      field_getter<&Subscript::ndim>("ndim", "The number of axes left after the subscripts."),
+      py::getter<Expression, &shape>("shape", "A tuple of the lengths of the axes left."),
   };
   def.methods = {len_at_method()};
   def.slots.push_back(array_subscript_slot());
@@ -186,7 +214,17 @@ py::ClassDef define_subscript() {
 
 py::ClassDef define_dummy_indexed_var() {
   py::ClassDef def = py::class_of<DummyIndexedVar>("DummyIndexedVar");
-  def.doc = "A decision variable subscripted with slices; use its sum() or prod().";
+  def.doc =
+      "A decision variable subscripted with slices; use its sum() or prod(). There is no\n"
+      "constructor: `[]` with a slice builds it.\n"
+      "\n"
+      "Example:\n"
+      "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"
+      "    >>> type(x[:]).__name__\n"
+      "    'DummyIndexedVar'";
+  def.family_methods = value_copying<DummyIndexedVar>();
+  def.family_methods.push_back(
+      py::method<&reduce_dummy_indexed, kReduceDummyIndexed>("The object's pickled form."));
   def.methods = {
       py::method<&reduce_slices<ReductionKind::Sum>, kSum>(
           "The sum over the sliced axes, the first slice outermost.\n"

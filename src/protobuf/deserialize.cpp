@@ -17,15 +17,17 @@ const std::string kFailed = "failed to decode the input buffer because it ";
 
 class Reader {
  public:
+  explicit Reader(Fidelity fidelity) : fidelity_(fidelity) {}
+
   // An Expr as an arithmetic expression.
   Expression arithmetic(const message::Expr& expr) {
-    NodeReader nodes(expr.nodes, budget_);
+    NodeReader nodes(expr.nodes, budget_, fidelity_);
     return arithmetic(nodes, expr.root_id);
   }
 
   // An Expr body: arithmetic if it reads so, else a condition; the condition's error wins.
   std::variant<Expression, Condition> expression_or_condition(const message::Expr& expr) {
-    NodeReader nodes(expr.nodes, budget_);
+    NodeReader nodes(expr.nodes, budget_, fidelity_);
     check_root(nodes, expr.root_id);
     nodes.charge(expr.root_id);  // a bomb is refused as such, whichever way it would be read
     try {
@@ -105,7 +107,7 @@ class Reader {
   ForallList forall_list(const std::optional<message::ForallList>& m) {
     ForallList forall;
     if (!m) return forall;
-    NodeReader nodes(m->nodes, budget_);
+    NodeReader nodes(m->nodes, budget_, fidelity_);
     for (const message::Index& index : m->indices) {
       auto [element, condition] = nodes.index(index);
       forall.push_back({std::move(element), std::move(condition)});
@@ -130,12 +132,13 @@ class Reader {
     }
   }
 
+  Fidelity fidelity_;
   ExpansionBudget budget_;
 };
 
 }  // namespace
 
-Deserialized deserialize(std::string_view bytes) {
+Deserialized deserialize(std::string_view bytes, Fidelity fidelity) {
   message::Header header;
   try {
     header = message::parse_header(bytes);
@@ -152,7 +155,7 @@ Deserialized deserialize(std::string_view bytes) {
     refuse("the input schema has an unsupported version: " + version +
            ". The maximum supported version is 1. Please update the varnova to receive the model");
   }
-  Reader reader;
+  Reader reader(fidelity);
   switch (header.body) {
     case message::BodyKind::None:
       break;

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "model/problem/problem.hpp"
+#include "protobuf/fidelity.hpp"
 
 namespace vn {
 
@@ -14,6 +15,6 @@ using Deserialized = std::variant<Problem, Constraint, CustomPenaltyTerm, Expres
 // with ErrorKind::ProtobufDeserialization; the model's own constructors and validators, run on
 // the rebuilt parts, raise their own errors. Malformed, hostile or huge input never crashes,
 // recurses in proportion to its depth, or builds more than a bounded tree.
-Deserialized deserialize(std::string_view bytes);
+Deserialized deserialize(std::string_view bytes, Fidelity fidelity = Fidelity::Exchange);
 
 }  // namespace vn

@@ -55,6 +55,9 @@ struct ExprNode {
   std::optional<Bound> upper;  // DecisionVar upper bound
   std::optional<Range> range;  // Element range
   std::optional<Index> index;  // ReductionOp index
+  // Outside the oneof: written only in exact buffers (see fidelity.hpp).
+  std::optional<std::string_view> latex;
+  std::optional<std::string_view> description;
 };
 
 struct Expr {

@@ -142,8 +142,13 @@ struct NodeReader::Slot {
   const char* fail = nullptr;
 };
 
-NodeReader::NodeReader(const std::vector<message::ExprNode>& nodes, ExpansionBudget& budget)
-    : nodes_(nodes), budget_(budget), arithmetic_(nodes.size()), conditions_(nodes.size()) {}
+NodeReader::NodeReader(const std::vector<message::ExprNode>& nodes, ExpansionBudget& budget,
+                       Fidelity fidelity)
+    : nodes_(nodes),
+      budget_(budget),
+      fidelity_(fidelity),
+      arithmetic_(nodes.size()),
+      conditions_(nodes.size()) {}
 
 void NodeReader::charge(uint64_t id) {
   if (expanded_.empty()) {
@@ -388,8 +393,46 @@ NodeReader::Slot NodeReader::slot(uint64_t id, Role role, size_t k) const {
   return end;
 }
 
+// The LaTeX and description a node is read with: those of an exact buffer, none otherwise.
+struct NodeReader::Texts {
+  OptText latex;
+  OptText description;
+};
+
+NodeReader::Texts NodeReader::texts_of(const ExprNode& node) const {
+  Texts texts;
+  if (fidelity_ != Fidelity::Exact) return texts;
+  if (node.latex) texts.latex = std::string(*node.latex);
+  if (node.description) texts.description = std::string(*node.description);
+  return texts;
+}
+
+namespace {
+
+// The operands that take their texts as they are built; other kinds are given their LaTeX after.
+bool built_with_texts(Member kind) {
+  return kind == Member::Placeholder || kind == Member::DecisionVar ||
+         kind == Member::ArrayLength || kind == Member::Element;
+}
+
+template <class Tree>
+Tree labelled(Tree tree, const OptText& latex, const OptText& description) {
+  if (description) refuse("invalid ExprNode message: this node carries no description");
+  if (!latex) return tree;
+  return checked("ExprNode", [&] { return with_latex(tree, latex); });
+}
+
+}  // namespace
+
 Expression NodeReader::build_arithmetic(uint64_t id) const {
   const ExprNode& node = nodes_[id];
+  const Texts texts = texts_of(node);
+  Expression built = build_arithmetic(node, texts);
+  if (built_with_texts(node.kind)) return built;
+  return labelled(std::move(built), texts.latex, texts.description);
+}
+
+Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts) const {
   const auto children = [&](const std::vector<uint64_t>& ids) {
     std::vector<Expression> result;
     result.reserve(ids.size());
@@ -406,7 +449,7 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
           "failed to decode the input buffer because it did not contain a Protobuf message "
           "according to the data type of a number literal.");
     case Member::Placeholder:
-      return make_placeholder(std::string(node.name), node.value, {}, {});
+      return make_placeholder(std::string(node.name), node.value, texts.latex, texts.description);
     case Member::DecisionVar: {
       std::vector<Expression> shape = children(node.ids);
       require_scalars(shape, "DecisionVar", "shape");
@@ -431,12 +474,13 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
         }
       }
       return checked("DecisionVar", [&] {
-        return make_decision_var(*kind, std::string(node.name), std::move(shape), lower, upper, {},
-                                 {});
+        return make_decision_var(*kind, std::string(node.name), std::move(shape), lower, upper,
+                                 texts.latex, texts.description);
       });
     }
     case Member::ArrayLength:
-      return make_array_length(built(node.first_id), node.second_id, {}, {});
+      return make_array_length(built(node.first_id), node.second_id, texts.latex,
+                               texts.description);
     case Member::UnaryOp: {
       const Expression& operand = built(node.first_id);
       require_scalar(operand, "UnaryOp", "operand");
@@ -474,6 +518,11 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
             "Protobuf message");
       }
       if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
+      // An exact copy keeps the list as it stands, wherever its numbers are.
+      if (fidelity_ == Fidelity::Exact &&
+          (*kind == CommutativeKind::Add || *kind == CommutativeKind::Mul)) {
+        return make_commutative(std::move(terms), *kind);
+      }
       switch (*kind) {
         case CommutativeKind::Add:
           if (in_normal_form(terms, terms.size() - 1)) return make_commutative(terms, *kind);
@@ -500,7 +549,7 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
         if (ndim(array) == 0) refuse("invalid Element message: the array it belongs to is scalar");
         set = array;
       }
-      return make_element(std::string(node.name), std::move(set), {}, {});
+      return make_element(std::string(node.name), std::move(set), texts.latex, texts.description);
     }
     case Member::Subscript: {
       const Expression& variable = built(node.first_id);
@@ -534,18 +583,21 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
 
 Condition NodeReader::build_condition(uint64_t id) const {
   const ExprNode& node = nodes_[id];
+  const Texts texts = texts_of(node);
   if (node.kind == Member::BinaryOp) {
     const Expression& left = built(node.first_id);
     const Expression& right = built(node.second_id);
     require_scalar(left, "BinaryOp", "left hand side");
     require_scalar(right, "BinaryOp", "right hand side");
-    return make_comparison(*sub_kind_of<ComparisonKind>(node.code), left, right);
+    return labelled(make_comparison(*sub_kind_of<ComparisonKind>(node.code), left, right),
+                    texts.latex, texts.description);
   }
   std::vector<Condition> terms;
   for (uint64_t term : node.ids) terms.push_back(conditions_[term]);
   if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
-  return make_condition<LogicalOp>(std::move(terms), OptText{},
-                                   *sub_kind_of<LogicalKind>(node.code));
+  return labelled(
+      make_condition<LogicalOp>(std::move(terms), OptText{}, *sub_kind_of<LogicalKind>(node.code)),
+      texts.latex, texts.description);
 }
 
 }  // namespace vn

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/expression/expression.hpp"
+#include "protobuf/fidelity.hpp"
 #include "protobuf/messages.hpp"
 
 namespace vn {
@@ -28,7 +29,8 @@ struct ExpansionBudget {
 // depth-first rebuild from the root would meet them.
 class NodeReader {
  public:
-  NodeReader(const std::vector<message::ExprNode>& nodes, ExpansionBudget& budget);
+  NodeReader(const std::vector<message::ExprNode>& nodes, ExpansionBudget& budget,
+             Fidelity fidelity);
 
   // The tree or condition at `id`, which the caller has checked against the table's size. The
   // tree's expanded size is charged to the budget before anything is built.
@@ -50,12 +52,16 @@ class NodeReader {
   Slot slot(uint64_t id, Role role, size_t k) const;
   void check_node(uint64_t id, Role role) const;
   void check_child(const Slot& slot, uint64_t parent) const;
+  struct Texts;
+  Texts texts_of(const message::ExprNode& node) const;
   Expression build_arithmetic(uint64_t id) const;
+  Expression build_arithmetic(const message::ExprNode& node, const Texts& texts) const;
   Condition build_condition(uint64_t id) const;
   const Expression& built(uint64_t id) const { return arithmetic_[id]; }
 
   const std::vector<message::ExprNode>& nodes_;
   ExpansionBudget& budget_;
+  Fidelity fidelity_;
   std::vector<uint64_t> expanded_;  // expanded sizes, computed on first use
   uint64_t charged_ = std::numeric_limits<uint64_t>::max();  // the root charged last
   std::vector<Expression> arithmetic_;

@@ -133,7 +133,8 @@ uint64_t NodeTable::add_node(const Node* root) {
     }
     frame.expanded = true;
     const Node* node = frame.node;
-    if (node->node_kind() == NodeKind::CommutativeOp && !frame.normalized) {
+    if (node->node_kind() == NodeKind::CommutativeOp && !frame.normalized &&
+        fidelity_ == Fidelity::Exchange) {
       if (Expression rebuilt = renormalized(static_cast<const CommutativeOp&>(*node))) {
         frame.alias = rebuilt.node();
         rebuilt_.push_back(std::move(rebuilt));
@@ -260,6 +261,17 @@ std::string NodeTable::encode(const Node& node) const {
                    });
   wire::Writer message;
   message.delimited(static_cast<uint32_t>(member), content.bytes());
+  if (fidelity_ == Fidelity::Exact) {
+    // Present texts are written even when empty: an empty LaTeX is not an absent one.
+    visit_node(node, [&](const auto& record) {
+      if constexpr (requires { record.latex; }) {
+        if (record.latex) message.delimited(11, *record.latex);
+      }
+      if constexpr (requires { record.description; }) {
+        if (record.description) message.delimited(12, *record.description);
+      }
+    });
+  }
   return std::move(message.bytes());
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/expression/expression.hpp"
+#include "protobuf/fidelity.hpp"
 #include "protobuf/wire.hpp"
 
 namespace vn {
@@ -15,6 +16,8 @@ namespace vn {
 // records are remembered by address too, so a subtree shared in memory is walked once.
 class NodeTable {
  public:
+  explicit NodeTable(Fidelity fidelity) : fidelity_(fidelity) {}
+
   // The id of the tree's root, after adding every node of the tree not in the table yet. Walks
   // with an explicit stack, children first, so depth costs no C stack.
   uint64_t add(const Expression& root);
@@ -29,6 +32,7 @@ class NodeTable {
   uint64_t id_of(const Node* record) const { return ids_by_record_.at(record); }
   std::string encode(const Node& record) const;
 
+  Fidelity fidelity_;
   std::unordered_map<std::string, uint64_t> ids_;
   std::vector<const std::string*> nodes_;  // in id order; they point at the keys of ids_
   std::unordered_map<const Node*, uint64_t> ids_by_record_;

@@ -152,12 +152,16 @@ constexpr std::array kReductionOpRules = {
     NodeRule{3, Shape::Uint64, set_first},
 };
 
-// A oneof member: a new member clears the node, the same member again merges into it.
+// A oneof member: a new member clears the node's member fields, the same member again merges
+// into them.
 template <NodeKind Kind, const auto& Rules>
 void node_member(ExprNode& m, const Field& f, int depth) {
   if (m.kind != Kind) {
-    m = ExprNode();
-    m.kind = Kind;
+    ExprNode cleared;
+    cleared.kind = Kind;
+    cleared.latex = m.latex;
+    cleared.description = m.description;
+    m = std::move(cleared);
   }
   read(m, f.bytes, depth + 1, Rules);
 }
@@ -173,6 +177,8 @@ constexpr std::array kExprNodeRules = {
     NodeRule{8, Shape::Message, node_member<NodeKind::Element, kElementRules>},
     NodeRule{9, Shape::Message, node_member<NodeKind::Subscript, kSubscriptRules>},
     NodeRule{10, Shape::Message, node_member<NodeKind::ReductionOp, kReductionOpRules>},
+    NodeRule{11, Shape::Text, [](ExprNode& m, const Field& f, int) { m.latex = text(f); }},
+    NodeRule{12, Shape::Text, [](ExprNode& m, const Field& f, int) { m.description = text(f); }},
 };
 
 void add_node(std::vector<ExprNode>& nodes, const Field& f, int depth) {

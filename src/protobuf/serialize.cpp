@@ -45,8 +45,8 @@ std::string uuid4() {
 }
 
 template <class Tree>
-std::string expr_message(const Tree& tree) {
-  NodeTable table;
+std::string expr_message(const Tree& tree, Fidelity fidelity) {
+  NodeTable table(fidelity);
   const uint64_t root = table.add(tree);
   wire::Writer expr;
   expr.text(1, uuid4());
@@ -55,8 +55,8 @@ std::string expr_message(const Tree& tree) {
   return std::move(expr.bytes());
 }
 
-std::string forall_message(const ForallList& forall) {
-  NodeTable table;
+std::string forall_message(const ForallList& forall, Fidelity fidelity) {
+  NodeTable table(fidelity);
   wire::Writer indices;
   for (const ForallItem& item : forall) {
     wire::Writer index;
@@ -68,23 +68,23 @@ std::string forall_message(const ForallList& forall) {
   return std::move(indices.bytes());
 }
 
-std::string constraint_message(const Constraint& c) {
+std::string constraint_message(const Constraint& c, Fidelity fidelity) {
   wire::Writer m;
   m.text(1, uuid4());
   m.text(2, c.name);
   m.varint(3, static_cast<uint64_t>(c.sense) + 1);
-  m.delimited(4, expr_message(c.left));
-  m.delimited(5, expr_message(c.right));
-  m.delimited(6, forall_message(c.forall));
+  m.delimited(4, expr_message(c.left, fidelity));
+  m.delimited(5, expr_message(c.right, fidelity));
+  m.delimited(6, forall_message(c.forall, fidelity));
   return std::move(m.bytes());
 }
 
-std::string penalty_message(const CustomPenaltyTerm& t) {
+std::string penalty_message(const CustomPenaltyTerm& t, Fidelity fidelity) {
   wire::Writer m;
   m.text(1, uuid4());
   m.text(2, t.name);
-  m.delimited(3, expr_message(t.expression));
-  m.delimited(4, forall_message(t.forall));
+  m.delimited(3, expr_message(t.expression, fidelity));
+  m.delimited(4, forall_message(t.forall, fidelity));
   return std::move(m.bytes());
 }
 
@@ -96,17 +96,17 @@ std::string entry(const std::string& key, const std::string& value) {
   return std::move(m.bytes());
 }
 
-std::string problem_message(const Problem& p) {
+std::string problem_message(const Problem& p, Fidelity fidelity) {
   wire::Writer m;
   m.text(1, uuid4());
   m.text(2, p.name());
   m.varint(3, p.sense() == ProblemSense::Minimize ? 1 : 2);
-  m.delimited(4, expr_message(p.objective()));
+  m.delimited(4, expr_message(p.objective(), fidelity));
   for (const auto& [name, constraint] : p.constraints()) {
-    m.delimited(5, entry(name, constraint_message(constraint)));
+    m.delimited(5, entry(name, constraint_message(constraint, fidelity)));
   }
   for (const auto& [name, term] : p.custom_penalty_terms()) {
-    m.delimited(6, entry(name, penalty_message(term)));
+    m.delimited(6, entry(name, penalty_message(term, fidelity)));
   }
   return std::move(m.bytes());
 }
@@ -127,20 +127,20 @@ std::string header(Body member, Build&& build) {
 
 }  // namespace
 
-std::string serialize(const Problem& problem) {
-  return header(kProblem, [&] { return problem_message(problem); });
+std::string serialize(const Problem& problem, Fidelity fidelity) {
+  return header(kProblem, [&] { return problem_message(problem, fidelity); });
 }
-std::string serialize(const Constraint& constraint) {
-  return header(kConstraint, [&] { return constraint_message(constraint); });
+std::string serialize(const Constraint& constraint, Fidelity fidelity) {
+  return header(kConstraint, [&] { return constraint_message(constraint, fidelity); });
 }
-std::string serialize(const CustomPenaltyTerm& term) {
-  return header(kCustomPenaltyTerm, [&] { return penalty_message(term); });
+std::string serialize(const CustomPenaltyTerm& term, Fidelity fidelity) {
+  return header(kCustomPenaltyTerm, [&] { return penalty_message(term, fidelity); });
 }
-std::string serialize(const Expression& expression) {
-  return header(kExpr, [&] { return expr_message(expression); });
+std::string serialize(const Expression& expression, Fidelity fidelity) {
+  return header(kExpr, [&] { return expr_message(expression, fidelity); });
 }
-std::string serialize(const Condition& condition) {
-  return header(kExpr, [&] { return expr_message(condition); });
+std::string serialize(const Condition& condition, Fidelity fidelity) {
+  return header(kExpr, [&] { return expr_message(condition, fidelity); });
 }
 
 }  // namespace vn

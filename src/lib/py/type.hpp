@@ -143,6 +143,20 @@ PyMethodDef static_method(const char* doc = "") {
                      METH_FASTCALL | METH_KEYWORDS | METH_STATIC, keep(docstring(S, false, doc))};
 }
 
+// A class method: called with the class it is looked up on (a subclass included).
+template <Ref (*F)(PyTypeObject* type, const Args&), const Signature& S>
+PyMethodDef class_method(const char* doc = "") {
+  auto thunk = [](PyObject* type, PyObject* const* args, Py_ssize_t nargs,
+                  PyObject* kwnames) -> PyObject* {
+    return guard([&] {
+      return F(reinterpret_cast<PyTypeObject*>(type),
+               parse(S, args, static_cast<size_t>(nargs), kwnames));
+    });
+  };
+  return PyMethodDef{S.name(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(+thunk)),
+                     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, keep(docstring(S, false, doc))};
+}
+
 template <Ref (*F)(PyTypeObject* type, const Args&), const Signature& S>
 vectorcallfunc constructor() {
   return [](PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) -> PyObject* {

@@ -99,7 +99,24 @@ py::ClassDef define_evaluation() {
       "violation of every constraint and the value of every penalty term per sample, and per "
       "constraint its forall index tuples and its value at each of them in each sample. "
       "Arrays are float64 numpy.ndarray (forall index tuples int64, one row per tuple); a "
-      "field not given is empty.";
+      "field not given is empty.\n"
+      "\n"
+      "Args:\n"
+      "    energy: Energy per sample.\n"
+      "    objective: Objective value per sample.\n"
+      "    constraint_violations: Constraint name to its violation per sample.\n"
+      "    constraint_forall: Constraint name to its forall index tuples.\n"
+      "    constraint_values: Per sample, constraint name to its value at each tuple.\n"
+      "    penalty: Penalty term name to its value per sample.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A field of the wrong type.\n"
+      "\n"
+      "Example:\n"
+      "    >>> e = vn.Evaluation(objective=[-3.0, -1.0], constraint_violations={\"c\": [0.0, "
+      "2.0]})\n"
+      "    >>> e.constraint_violations[\"c\"]\n"
+      "    array([0., 2.])";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
@@ -114,15 +131,64 @@ py::ClassDef define_evaluation() {
           "Per sample, constraint name to a dict of forall index tuple to value."),
   };
   def.methods = EvaluationConversions::methods({
-      "A dict of the six fields, in field order.",
-      "An Evaluation from a dict: each field present is read as the constructor reads it.",
-      "Compact JSON text of the six fields.",
-      "Reads JSON text as to_json writes it; all six keys are required.",
+      "The evaluation as a dict of the six fields, in field order.\n"
+      "\n"
+      "Example:\n"
+      "    >>> list(vn.Evaluation(objective=[1.0]).to_dict())\n"
+      "    ['energy', 'objective', 'constraint_violations', 'constraint_forall', "
+      "'constraint_values', 'penalty']",
+      "An Evaluation from a dict as to_dict writes it.\n"
+      "\n"
+      "Args:\n"
+      "    dict: The dict; each field present is read as the constructor reads it.\n"
+      "\n"
+      "Returns:\n"
+      "    A new Evaluation.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A field of the wrong type.\n"
+      "\n"
+      "Example:\n"
+      "    >>> e = vn.Evaluation(objective=[1.0])\n"
+      "    >>> vn.Evaluation.from_dict(e.to_dict()) == e\n"
+      "    True",
+      "The evaluation as compact JSON text of the six fields.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.Evaluation(objective=[1.0]).to_json()\n"
+      "    "
+      "'{\"energy\":[],\"objective\":[1.0],\"constraint_violations\":{},\"constraint_forall\":{},"
+      "\"constraint_values\":[],\"penalty\":{}}'",
+      "An Evaluation from JSON text as to_json writes it.\n"
+      "\n"
+      "Args:\n"
+      "    json: The text; all six keys are required.\n"
+      "\n"
+      "Returns:\n"
+      "    A new Evaluation.\n"
+      "\n"
+      "Raises:\n"
+      "    ValueError: Text that is malformed or does not hold an evaluation.\n"
+      "\n"
+      "Example:\n"
+      "    >>> e = vn.Evaluation(objective=[1.0])\n"
+      "    >>> vn.Evaluation.from_json(e.to_json()) == e\n"
+      "    True",
   });
   def.methods.push_back(py::method<&pandas, kToPandas>(
-      "A pandas.DataFrame with one row per sample: energy, objective, constraint_forall, "
-      "constraint_values, then \"constraint_violation[name]\" and \"penalty[name]\" per "
-      "constraint and penalty term."));
+      "The evaluation as a table.\n"
+      "\n"
+      "Returns:\n"
+      "    A pandas.DataFrame with one row per sample: energy, objective, constraint_forall,\n"
+      "    constraint_values, then \"constraint_violation[name]\" and \"penalty[name]\" per "
+      "constraint\n"
+      "    and penalty term.\n"
+      "\n"
+      "Example:\n"
+      "    >>> e = vn.Evaluation(energy=[0.0], objective=[1.0], constraint_violations={\"c\": "
+      "[0.5]})\n"
+      "    >>> e.to_pandas()[\"constraint_violation[c]\"].tolist()\n"
+      "    [0.5]"));
   def.slots = value_slots<Evaluation, &to_text>();
   return def;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/pickling.hpp"
 #include "lib/sample_set/arguments.hpp"
 
 // The members every result class has, written once: the dict and JSON conversions, the text
@@ -22,6 +23,26 @@ struct ConversionDocs {
   const char* from_json;
 };
 
+extern const py::Signature kReduceSignature;
+
+// `__reduce__` and `_from_pickle` of a result class: a result pickles as its dict form, which
+// reads back exactly.
+template <py::Ref (*ToDict)(PyObject* self, const py::Args&), py::Ref (*FromDict)(const py::Args&)>
+struct ResultPickling {
+  static py::Ref reduce(PyObject* self, const py::Args& args) {
+    return pickle_reduction(self, ToDict(self, args));
+  }
+  static py::Ref from_pickle(PyTypeObject* type, const py::Args& args) {
+    return unpickled_as(type, FromDict(args));
+  }
+  static std::vector<PyMethodDef> methods() {
+    return {
+        py::method<&reduce, kReduceSignature>("The object's pickled form."),
+        py::class_method<&from_pickle, kFromPickle>("The object a pickle holds."),
+    };
+  }
+};
+
 template <class T, ClassId Id, py::Ref (*ToDict)(const T&), T (*FromDict)(PyObject*),
           std::string (*ToJson)(const T&), T (*FromJson)(std::string_view)>
 struct Conversions {
@@ -35,14 +56,18 @@ struct Conversions {
   static py::Ref from_json(const py::Args& args) {
     return wrap_value(Id, FromJson(json_argument(args[0])));
   }
-  // to_dict, from_dict (static), to_json, from_json (static).
+  // to_dict, from_dict (static), to_json, from_json (static), and pickling.
   static std::vector<PyMethodDef> methods(const ConversionDocs& docs) {
-    return {
+    std::vector<PyMethodDef> methods = {
         py::method<&to_dict, kToDictSignature>(docs.to_dict),
         py::static_method<&from_dict, kFromDictSignature>(docs.from_dict),
         py::method<&to_json, kToJsonSignature>(docs.to_json),
         py::static_method<&from_json, kFromJsonSignature>(docs.from_json),
     };
+    for (const PyMethodDef& method : ResultPickling<&to_dict, &from_dict>::methods()) {
+      methods.push_back(method);
+    }
+    return methods;
   }
 };
 

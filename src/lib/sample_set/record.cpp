@@ -58,7 +58,22 @@ py::ClassDef define_record() {
       "A solution is dense, a dict of variable name to a list of float64 numpy.ndarray (one "
       "per sample), or sparse, a dict of variable name to a list of (indices, values, shape) "
       "triples in coordinate form: indices holds one list of indices per axis, each with one "
-      "index per value. Nested lists of floats are read as dense arrays.";
+      "index per value. Nested lists of floats are read as dense arrays.\n"
+      "\n"
+      "Args:\n"
+      "    solution: A dict of variable name to one dense array, or one sparse triple, per\n"
+      "        sample; every variable in one format.\n"
+      "    num_occurrences: One count per sample.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A solution that is neither format, or formats mixed.\n"
+      "\n"
+      "Example:\n"
+      "    >>> record = vn.Record({\"x\": [[1.0, 0.0], [0.0, 1.0]]}, [3, 1])\n"
+      "    >>> record.solution[\"x\"][1]\n"
+      "    array([0., 1.])\n"
+      "    >>> record.to_sparse().solution[\"x\"][1]\n"
+      "    (([1],), [1.0], (2,))";
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
@@ -68,26 +83,105 @@ py::ClassDef define_record() {
                                                      "How often each sample was seen."),
   };
   def.methods = RecordConversions::methods({
-      "{\"solution\": ..., \"num_occurrences\": [...]}.",
-      "A Record from a dict as to_dict writes it; a missing \"solution\" gives an empty sparse "
-      "solution, a missing \"num_occurrences\" an empty list.",
-      "Compact JSON text.",
-      "Reads JSON text as to_json writes it. Raises ValueError, with the line and column, for "
-      "text that is malformed or does not hold a record.",
+      "The record as a dict.\n"
+      "\n"
+      "Returns:\n"
+      "    {\"solution\": ..., \"num_occurrences\": [...]}, the solution in its format's Python\n"
+      "    form.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.Record({\"x\": [[1.0]]}, [2]).to_dict()[\"num_occurrences\"]\n"
+      "    [2]",
+      "A Record from a dict as to_dict writes it.\n"
+      "\n"
+      "Args:\n"
+      "    dict: The dict; a missing \"solution\" gives an empty sparse solution, a missing\n"
+      "        \"num_occurrences\" an empty list.\n"
+      "\n"
+      "Returns:\n"
+      "    A new Record.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A part of the wrong type.\n"
+      "\n"
+      "Example:\n"
+      "    >>> record = vn.Record({\"x\": [[1.0]]}, [2])\n"
+      "    >>> vn.Record.from_dict(record.to_dict()) == record\n"
+      "    True",
+      "The record as compact JSON text.\n"
+      "\n"
+      "Returns:\n"
+      "    A str that from_json reads back.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.Record({\"x\": [[1.0]]}, [2]).to_json()\n"
+      "    "
+      "'{\"solution\":{\"Dense\":{\"x\":[{\"v\":1,\"dim\":[1],\"data\":[1.0]}]}},\"num_"
+      "occurrences\":[2]}'",
+      "A Record from JSON text as to_json writes it.\n"
+      "\n"
+      "Args:\n"
+      "    json: The text.\n"
+      "\n"
+      "Returns:\n"
+      "    A new Record.\n"
+      "\n"
+      "Raises:\n"
+      "    ValueError: Text that is malformed or does not hold a record, with the line and\n"
+      "        column.\n"
+      "\n"
+      "Example:\n"
+      "    >>> record = vn.Record({\"x\": [[1.0]]}, [2])\n"
+      "    >>> vn.Record.from_json(record.to_json()) == record\n"
+      "    True",
   });
   def.methods.insert(
       def.methods.end(),
       {
-          py::method<&is_dense, kIsDense>("Whether the solution is in dense format."),
-          py::method<&is_sparse, kIsSparse>("Whether the solution is in sparse format."),
+          py::method<&is_dense, kIsDense>("Whether the solution is in dense format.\n"
+                                          "\n"
+                                          "Example:\n"
+                                          "    >>> vn.Record({\"x\": [[1.0]]}, [1]).is_dense()\n"
+                                          "    True"),
+          py::method<&is_sparse, kIsSparse>(
+              "Whether the solution is in sparse format.\n"
+              "\n"
+              "Example:\n"
+              "    >>> vn.Record({\"x\": [[1.0]]}, [1]).to_sparse().is_sparse()\n"
+              "    True"),
           py::method<&dense, kToDense>(
-              "A new Record in dense format. Raises IndexError for a coordinate outside its shape, "
-              "ValueError when the arrays would hold more than 2**28 elements together."),
+              "The record in dense format.\n"
+              "\n"
+              "Returns:\n"
+              "    A new Record: one float64 array of the variable's shape per sample.\n"
+              "\n"
+              "Raises:\n"
+              "    IndexError: A coordinate outside its shape.\n"
+              "    ValueError: The arrays would hold more than 2**28 elements together.\n"
+              "\n"
+              "Example:\n"
+              "    >>> sparse = vn.Record({\"x\": [(([1],), [2.0], (3,))]}, [1])\n"
+              "    >>> sparse.to_dense().solution[\"x\"][0]\n"
+              "    array([0., 2., 0.])"),
           py::method<&sparse, kToSparse>(
-              "A new Record in sparse format: every element that is not 0.0 (NaN included)."),
+              "The record in sparse format.\n"
+              "\n"
+              "Returns:\n"
+              "    A new Record listing every element that is not 0.0 (NaN included).\n"
+              "\n"
+              "Example:\n"
+              "    >>> vn.Record({\"x\": [[0.0, 2.0]]}, [1]).to_sparse().solution[\"x\"][0]\n"
+              "    (([1],), [2.0], (2,))"),
           py::method<&pandas, kToPandas>(
-              "A pandas.DataFrame with one row per sample: a column \"solution[name]\" per "
-              "variable, then \"num_occurrences\"."),
+              "The record as a table.\n"
+              "\n"
+              "Returns:\n"
+              "    A pandas.DataFrame with one row per sample: a column \"solution[name]\" per\n"
+              "    variable, then \"num_occurrences\".\n"
+              "\n"
+              "Example:\n"
+              "    >>> vn.Record({\"x\": [[1.0, 0.0]]}, [3]).to_pandas().columns.tolist()\n"
+              "    ['solution[x]', 'num_occurrences']"),
       });
   def.slots = value_slots<Record, &to_text>();
   return def;

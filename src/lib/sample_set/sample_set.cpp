@@ -263,17 +263,41 @@ py::Ref concatenate_sets(const py::Args& args) {
   return wrap(concatenate(sets), py::new_dict());
 }
 
+// The examples of the docstrings below all start from one sample set: two samples, the second
+// breaking its constraint.
+const char* documented(const char* prose, const char* example) {
+  return py::keep(
+      std::string(prose) +
+      "\n\nExample:\n"
+      "    >>> s = vn.SampleSet(vn.Record({\"x\": [[1.0], [0.0]]}, [2, 1]),\n"
+      "    ...                  vn.Evaluation(energy=[1.0, 0.0], objective=[1.0, 0.0],\n"
+      "    ...                                constraint_violations={\"c\": [0.0, 1.0]}),\n"
+      "    ...                  vn.MeasuringTime())\n" +
+      example);
+}
+
 }  // namespace
 
 py::ClassDef define_sample_set() {
   py::ClassDef def = py::class_of<SampleSetValue>("SampleSet");
-  def.doc =
+  def.doc = documented(
       "What a solver returned: the solutions (record), their evaluation against the model "
       "(evaluation), the timing (measuring_time) and free-form metadata. Sample i is the i-th "
       "solution of the record, its i-th num_occurrences and the i-th entry of every per-sample "
       "array of the evaluation.\n\n"
       "The metadata dict is held by reference: sample sets made from this one (to_dense, "
-      "feasible, infeasible, lowest) hold the same dict.";
+      "feasible, infeasible, lowest) hold the same dict. len() gives the number of samples.\n"
+      "\n"
+      "Args:\n"
+      "    record: The Record.\n"
+      "    evaluation: The Evaluation.\n"
+      "    measuring_time: The MeasuringTime.\n"
+      "    metadata: A dict, or None for a new empty one.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A part of the wrong class, or metadata that is not a dict.",
+      "    >>> len(s), len(s.feasible())\n"
+      "    (2, 1)");
   def.signature = &kConstructor;
   def.constructor = py::constructor<&construct, kConstructor>();
   def.getters = {
@@ -286,42 +310,133 @@ py::ClassDef define_sample_set() {
           "metadata", "The metadata dict itself (not a copy)."),
   };
   def.methods = {
-      py::method<&to_dict, kToDictSignature>(
-          "{\"record\": ..., \"evaluation\": ..., \"measuring_time\": ..., \"metadata\": ...}."),
+      py::method<&to_dict, kToDictSignature>(documented(
+          "The sample set as a dict: {\"record\": ..., \"evaluation\": ..., \"measuring_time\": "
+          "...,\n"
+          "\"metadata\": ...}, each part as its own to_dict writes it.",
+          "    >>> list(s.to_dict())\n"
+          "    ['record', 'evaluation', 'measuring_time', 'metadata']")),
       py::static_method<&from_dict, kFromDictSignature>(
-          "A SampleSet from a dict as to_dict writes it; \"metadata\" may be missing."),
-      py::method<&to_json, kToJsonSignature>(
-          "JSON text of to_dict(), written by orjson with numpy arrays as JSON lists."),
-      py::static_method<&from_json, kFromJsonSignature>(
-          "Reads JSON text as to_json writes it, with orjson. Dense and sparse sample sets "
-          "both read back what to_json wrote."),
-      py::method<&pandas, kToPandas>(
-          "pandas.concat([record.to_pandas(), evaluation.to_pandas()], axis=1)."),
-      py::method<&dense, kToDense>("A new SampleSet whose record is in dense format."),
-      py::method<&filtered<&feasible>, kFeasible>(
-          "The feasible samples: those whose total constraint violation v satisfies "
+          documented("A SampleSet from a dict as to_dict writes it.\n"
+                     "\n"
+                     "Args:\n"
+                     "    dict: The dict; \"metadata\" may be missing.\n"
+                     "\n"
+                     "Returns:\n"
+                     "    A new SampleSet.\n"
+                     "\n"
+                     "Raises:\n"
+                     "    TypeError: A part of the wrong type.\n"
+                     "    KeyError: A part other than \"metadata\" missing.",
+                     "    >>> vn.SampleSet.from_dict(s.to_dict()) == s\n"
+                     "    True")),
+      py::method<&to_json, kToJsonSignature>(documented(
+          "The JSON text of to_dict(), written by orjson with numpy arrays as JSON lists.\n"
+          "\n"
+          "Raises:\n"
+          "    ImportError: orjson is not installed (pip install \"varnova[json]\").",
+          "    >>> s.to_json()[:40]\n"
+          "    '{\"record\":{\"solution\":{\"x\":[[1.0],[0.0]]'")),
+      py::static_method<&from_json, kFromJsonSignature>(documented(
+          "A SampleSet from JSON text as to_json writes it, read with orjson; dense and sparse\n"
+          "sample sets both read back.\n"
+          "\n"
+          "Args:\n"
+          "    json: The text.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SampleSet.\n"
+          "\n"
+          "Raises:\n"
+          "    ValueError: Text that is malformed or does not hold a sample set.",
+          "    >>> vn.SampleSet.from_json(s.to_json()) == s\n"
+          "    True")),
+      py::method<&pandas, kToPandas>(documented(
+          "The sample set as a table: pandas.concat([record.to_pandas(), evaluation.to_pandas()],\n"
+          "axis=1), one row per sample.",
+          "    >>> s.to_pandas()[\"objective\"].tolist()\n"
+          "    [1.0, 0.0]")),
+      py::method<&dense, kToDense>(documented("The sample set with its record in dense format.",
+                                              "    >>> s.to_dense().is_dense()\n"
+                                              "    True")),
+      py::method<&filtered<&feasible>, kFeasible>(documented(
+          "The feasible samples: those whose total constraint violation v satisfies\n"
           "|v| <= atol + rtol * |v|. NaN and infinity are infeasible. Without constraint "
-          "violations every "
-          "sample is feasible."),
-      py::method<&filtered<&infeasible>, kInfeasible>("The samples that are not feasible."),
-      py::method<&filtered<&lowest>, kLowest>(
-          "The feasible samples with the lowest objective, every tie kept in sample order. "
-          "Raises ValueError without constraint violations."),
-      py::method<&summary_table, kViolationSummary>(
-          "How the samples fare against each constraint, as a pandas.DataFrame indexed by "
-          "constraint name: satisfied_samples and satisfied_occurrences, the fractions of "
-          "samples and of occurrences (samples weighed by num_occurrences) whose violation v of "
-          "that constraint satisfies |v| <= atol + rtol * |v|, as feasible() judges a total; "
-          "mean_violation, over the samples, and max_violation. Fractions and mean are NaN "
-          "without samples. Raises ValueError when a constraint's violations and "
-          "num_occurrences differ in length."),
-      py::method<&is_dense, kIsDense>("Whether the record is in dense format."),
-      py::method<&is_sparse, kIsSparse>("Whether the record is in sparse format."),
-      py::method<&backend_time, kBackendTime>(
-          "The durations, in seconds, of the spans the solving service recorded in metadata: "
-          "a span without child spans gives its duration, a span with children a dict of "
-          "them."),
+          "violations every\n"
+          "sample is feasible.\n"
+          "\n"
+          "Args:\n"
+          "    rtol: The relative tolerance.\n"
+          "    atol: The absolute tolerance.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SampleSet of those samples, in sample order, sharing this one's metadata.",
+          "    >>> s.feasible().record.num_occurrences\n"
+          "    [2]")),
+      py::method<&filtered<&infeasible>, kInfeasible>(documented(
+          "The samples that are not feasible (see feasible).\n"
+          "\n"
+          "Args:\n"
+          "    rtol: The relative tolerance.\n"
+          "    atol: The absolute tolerance.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SampleSet of those samples, in sample order, sharing this one's metadata.",
+          "    >>> s.infeasible().evaluation.objective\n"
+          "    array([0.])")),
+      py::method<&filtered<&lowest>, kLowest>(documented(
+          "The feasible samples of the lowest objective, every tie kept in sample order.\n"
+          "\n"
+          "Args:\n"
+          "    rtol: The relative tolerance of the feasibility test and of the ties.\n"
+          "    atol: The absolute tolerance of both.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SampleSet, sharing this one's metadata.\n"
+          "\n"
+          "Raises:\n"
+          "    ValueError: The evaluation has no constraint violations.",
+          "    >>> s.lowest().evaluation.objective\n"
+          "    array([1.])")),
+      py::method<&summary_table, kViolationSummary>(documented(
+          "How the samples fare against each constraint, one row each.\n"
+          "\n"
+          "A sample satisfies a constraint when that constraint's violation v satisfies\n"
+          "|v| <= atol + rtol * |v|, as feasible() judges the total.\n"
+          "\n"
+          "Args:\n"
+          "    rtol: The relative tolerance.\n"
+          "    atol: The absolute tolerance.\n"
+          "\n"
+          "Returns:\n"
+          "    A pandas.DataFrame indexed by constraint name: satisfied_samples and\n"
+          "    satisfied_occurrences, the fractions of samples and of occurrences (samples\n"
+          "    weighed by num_occurrences) that satisfy it; mean_violation, over the samples,\n"
+          "    and max_violation. Fractions and mean are NaN without samples.\n"
+          "\n"
+          "Raises:\n"
+          "    ValueError: A constraint's violations and num_occurrences differ in length.",
+          "    >>> s.violation_summary().loc[\"c\"].tolist()\n"
+          "    [0.5, 0.6666666666666666, 0.5, 1.0]")),
+      py::method<&is_dense, kIsDense>(documented("Whether the record is in dense format.",
+                                                 "    >>> s.is_dense()\n"
+                                                 "    True")),
+      py::method<&is_sparse, kIsSparse>(documented("Whether the record is in sparse format.",
+                                                   "    >>> s.is_sparse()\n"
+                                                   "    False")),
+      py::method<&backend_time, kBackendTime>(documented(
+          "The durations, in seconds, of the spans the solving service recorded in metadata.\n"
+          "\n"
+          "Returns:\n"
+          "    A dict by span name: a span without child spans gives its duration, a span with "
+          "children\n"
+          "    a dict of them; empty when the metadata holds no spans.",
+          "    >>> s.get_backend_calculation_time()\n"
+          "    {}")),
   };
+  for (const PyMethodDef& method : ResultPickling<&to_dict, &from_dict>::methods()) {
+    def.methods.push_back(method);
+  }
   def.slots = value_slots<SampleSetValue, &text>();
   def.slots.push_back({Py_sq_length, reinterpret_cast<void*>(&sample_count)});
   def.traverse = &traverse;
@@ -342,7 +457,25 @@ py::Ref make_concatenate(PyObject* module) {
       "constraint_values are appended in list order. The forall index tuples of a constraint "
       "must agree between the sets. The result has new, empty metadata and a MeasuringTime "
       "whose fields are all None, since the sets were not measured as one run.\n\n"
-      "This function will be deprecated in v1.1.0.");
+      "This function will be deprecated in v1.1.0.\n"
+      "\n"
+      "Args:\n"
+      "    sample_sets: A list of SampleSet.\n"
+      "\n"
+      "Returns:\n"
+      "    A new SampleSet.\n"
+      "\n"
+      "Raises:\n"
+      "    ValueError: An empty list, a dense record among two or more sets, or sets that do not\n"
+      "        line up.\n"
+      "\n"
+      "Example:\n"
+      "    >>> def one(value):\n"
+      "    ...     record = vn.Record({\"x\": [[value]]}, [1]).to_sparse()\n"
+      "    ...     return vn.SampleSet(record, vn.Evaluation(energy=[value], objective=[value]),\n"
+      "    ...                         vn.MeasuringTime())\n"
+      "    >>> len(vn.concatenate([one(1.0), one(2.0)]))\n"
+      "    2");
 }
 
 }  // namespace vn::bind

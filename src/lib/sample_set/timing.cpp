@@ -50,21 +50,17 @@ struct TimingClass {
 
   template <size_t... I>
   static std::vector<PyGetSetDef> properties(std::index_sequence<I...>) {
-    return {py::property<T, &get_field<T, I>, &set_field<T, I>>(Timing<T>::fields[I].name)...};
+    return {py::property<T, &get_field<T, I>, &set_field<T, I>>(
+        Timing<T>::fields[I].name, "Seconds spent, or None when not measured.")...};
   }
 
-  static py::ClassDef define(const char* doc) {
+  static py::ClassDef define(const char* doc, const ConversionDocs& conversions) {
     py::ClassDef def = py::class_of<T>(Timing<T>::name);
     def.doc = doc;
     def.signature = &Constructor;
     def.constructor = py::constructor<&construct, Constructor>();
     def.getters = properties(std::make_index_sequence<std::size(Timing<T>::fields)>());
-    def.methods = Methods::methods({
-        "A dict with one key per field, in field order.",
-        "Reads the fields from a dict: a missing key or None gives None.",
-        "Compact JSON text, one key per field.",
-        "Reads JSON text as to_json writes it; missing keys and null give None.",
-    });
+    def.methods = Methods::methods(conversions);
     def.slots = value_slots<T, &to_text>();
     return def;
   }
@@ -125,24 +121,147 @@ using MeasuringTimeConversions =
 
 py::ClassDef define_solving_time() {
   return SolvingTimeClass::define(
-      "The solver's own stages, in seconds: preprocess, solve and postprocess the problem. "
-      "A stage not measured is None.");
+      "The solver's own stages, in seconds: preprocess, solve and postprocess the problem.\n"
+      "A stage not measured is None.\n"
+      "\n"
+      "Args:\n"
+      "    preprocess: Seconds spent preparing the problem, or None.\n"
+      "    solve: Seconds spent solving it, or None.\n"
+      "    postprocess: Seconds spent on the results, or None.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A time that is not a number or None.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.SolvingTime(solve=0.25).solve\n"
+      "    0.25",
+      {
+          "The SolvingTime as a dict, one key per field in field order.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SolvingTime(solve=0.25)\n"
+          "    >>> t.to_dict()[\"solve\"]\n"
+          "    0.25",
+          "A SolvingTime from a dict as to_dict writes it.\n"
+          "\n"
+          "Args:\n"
+          "    dict: The dict; a missing key or None gives None.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SolvingTime.\n"
+          "\n"
+          "Raises:\n"
+          "    TypeError: A field that is not a number or None.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SolvingTime(solve=0.25)\n"
+          "    >>> vn.SolvingTime.from_dict(t.to_dict()) == t\n"
+          "    True",
+          "The SolvingTime as compact JSON text, one key per field.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SolvingTime(solve=0.25)\n"
+          "    >>> \"solve\" in t.to_json()\n"
+          "    True",
+          "A SolvingTime from JSON text as to_json writes it.\n"
+          "\n"
+          "Args:\n"
+          "    json: The text; missing keys and null give None.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SolvingTime.\n"
+          "\n"
+          "Raises:\n"
+          "    ValueError: Text that is malformed or does not hold a SolvingTime.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SolvingTime(solve=0.25)\n"
+          "    >>> vn.SolvingTime.from_json(t.to_json()) == t\n"
+          "    True",
+      });
 }
 
 py::ClassDef define_system_time() {
   return SystemTimeClass::define(
-      "The stages of a remote run on the solving service, in seconds: uploading the problem "
-      "and instance data to storage (post_problem_and_instance_data), sending the request to "
-      "the queue (request_queue), fetching the problem and instance data from storage "
-      "(fetch_problem_and_instance_data), fetching the result (fetch_result) and deserializing "
-      "the returned JSON object (deserialize_solution). A stage not measured is None.");
+      "The stages of a remote run on the solving service, in seconds. A stage not measured is\n"
+      "None.\n"
+      "\n"
+      "Args:\n"
+      "    post_problem_and_instance_data: Uploading the problem and instance data to storage.\n"
+      "    request_queue: Sending the request to the queue.\n"
+      "    fetch_problem_and_instance_data: Fetching the problem and instance data from storage.\n"
+      "    fetch_result: Fetching the result.\n"
+      "    deserialize_solution: Deserializing the returned JSON object.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A time that is not a number or None.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.SystemTime(fetch_result=0.5).fetch_result\n"
+      "    0.5",
+      {
+          "The SystemTime as a dict, one key per field in field order.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SystemTime(fetch_result=0.5)\n"
+          "    >>> t.to_dict()[\"fetch_result\"]\n"
+          "    0.5",
+          "A SystemTime from a dict as to_dict writes it.\n"
+          "\n"
+          "Args:\n"
+          "    dict: The dict; a missing key or None gives None.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SystemTime.\n"
+          "\n"
+          "Raises:\n"
+          "    TypeError: A field that is not a number or None.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SystemTime(fetch_result=0.5)\n"
+          "    >>> vn.SystemTime.from_dict(t.to_dict()) == t\n"
+          "    True",
+          "The SystemTime as compact JSON text, one key per field.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SystemTime(fetch_result=0.5)\n"
+          "    >>> \"fetch_result\" in t.to_json()\n"
+          "    True",
+          "A SystemTime from JSON text as to_json writes it.\n"
+          "\n"
+          "Args:\n"
+          "    json: The text; missing keys and null give None.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SystemTime.\n"
+          "\n"
+          "Raises:\n"
+          "    ValueError: Text that is malformed or does not hold a SystemTime.\n"
+          "\n"
+          "Example:\n"
+          "    >>> t = vn.SystemTime(fetch_result=0.5)\n"
+          "    >>> vn.SystemTime.from_json(t.to_json()) == t\n"
+          "    True",
+      });
 }
 
 py::ClassDef define_measuring_time() {
   py::ClassDef def = py::class_of<MeasuringTime>("MeasuringTime");
   def.doc =
-      "The timing of a solve: the solver's stages (solve), the solving service's stages "
-      "(system) and the total time in seconds (total, None when not measured).";
+      "The timing of a solve: the solver's stages (solve), the solving service's stages\n"
+      "(system) and the total time in seconds (total, None when not measured).\n"
+      "\n"
+      "Args:\n"
+      "    solve: A SolvingTime, or None for one whose fields are all None.\n"
+      "    system: A SystemTime, or None likewise.\n"
+      "    total: The total time in seconds, or None.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A part of the wrong class, or a total that is not a number or None.\n"
+      "\n"
+      "Example:\n"
+      "    >>> vn.MeasuringTime(solve=vn.SolvingTime(solve=0.25), total=1.5).solve.solve\n"
+      "    0.25";
   def.signature = &kMeasuringTime;
   def.constructor = py::constructor<&construct_measuring_time, kMeasuringTime>();
   def.getters = {
@@ -151,11 +270,49 @@ py::ClassDef define_measuring_time() {
       py::property<MeasuringTime, &get_total, &set_total>("total", "Total time in seconds."),
   };
   def.methods = MeasuringTimeConversions::methods({
-      "{\"solve\": solve.to_dict(), \"system\": system.to_dict(), \"total\": total}.",
-      "Reads a dict as to_dict writes it; a missing \"solve\" or \"system\" gives a part whose "
-      "fields are all None.",
-      "Compact JSON text of to_dict().",
-      "Reads JSON text as to_json writes it; \"solve\" and \"system\" are required.",
+      "The MeasuringTime as a dict, one key per field in field order.\n"
+      "\n"
+      "Example:\n"
+      "    >>> t = vn.MeasuringTime(total=1.5)\n"
+      "    >>> t.to_dict()[\"total\"]\n"
+      "    1.5",
+      "A MeasuringTime from a dict as to_dict writes it.\n"
+      "\n"
+      "Args:\n"
+      "    dict: The dict; a missing \"solve\" or \"system\" gives a part whose fields are all "
+      "None.\n"
+      "\n"
+      "Returns:\n"
+      "    A new MeasuringTime.\n"
+      "\n"
+      "Raises:\n"
+      "    TypeError: A field that is not a number or None.\n"
+      "\n"
+      "Example:\n"
+      "    >>> t = vn.MeasuringTime(total=1.5)\n"
+      "    >>> vn.MeasuringTime.from_dict(t.to_dict()) == t\n"
+      "    True",
+      "The MeasuringTime as compact JSON text, one key per field.\n"
+      "\n"
+      "Example:\n"
+      "    >>> t = vn.MeasuringTime(total=1.5)\n"
+      "    >>> \"total\" in t.to_json()\n"
+      "    True",
+      "A MeasuringTime from JSON text as to_json writes it.\n"
+      "\n"
+      "Args:\n"
+      "    json: The text; \"solve\" and \"system\" are required.\n"
+      "\n"
+      "Returns:\n"
+      "    A new MeasuringTime.\n"
+      "\n"
+      "Raises:\n"
+      "    ValueError: Text that is malformed or does not hold a MeasuringTime.\n"
+      "\n"
+      "Example:\n"
+      "    >>> t = vn.MeasuringTime(total=1.5)\n"
+      "    >>> vn.MeasuringTime.from_json(t.to_json()) == t\n"
+      "    True",
   });
   def.slots = value_slots<MeasuringTime, &to_text>();
   return def;
