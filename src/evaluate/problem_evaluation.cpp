@@ -171,7 +171,7 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
     evaluator.move_to(first, n);
     in_part("the objective", [&] {
       objective->evaluate(evaluator, problem.objective(), Expression(), first, n,
-                          &e.objective[first]);
+                          e.objective.data() + first);
     });
     for (const auto& [name, constraint] : problem.constraints()) {
       in_part("constraint " + name, [&] {
