@@ -1,6 +1,9 @@
 """The arithmetic operators and the normal form of the sums and products they build."""
 
+import operator
+
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import varnova as vn
 
@@ -115,6 +118,44 @@ def test_operands_are_not_changed_by_operations():
     assert [str(term) for term in s.terms] == ["a", "b"]
     assert [str(term) for term in t.terms] == ["a", "b", "c"]
     assert [str(term) for term in u.terms] == ["a", "b", "d"]
+
+
+leaves = [vn.Placeholder(f"t{i}") for i in range(40)]
+# Each step builds a new sum (or product) from earlier ones: `source` plus a leaf, a leaf plus
+# `source`, or `source` plus another earlier one. Long sums are grown again from every length,
+# across the blocks their terms are stored in.
+growth_steps = st.lists(st.tuples(st.integers(0, 10**6), st.sampled_from(["term", "rterm", "merge"]),
+                                  st.integers(0, 10**6)), max_size=60)
+
+
+def joined(left, right):
+    """The terms of left + right (or left * right) for sums and products without numbers: a
+    single term joins a longer list at its end, from either side."""
+    return right + left if len(left) == 1 < len(right) else left + right
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.sampled_from([operator.add, operator.mul]), st.integers(2, 80), growth_steps)
+def test_every_result_keeps_its_own_terms_when_operands_are_grown_again(apply, start, steps):
+    built = [leaves[0]]
+    expected = [["t0"]]
+    for i in range(1, start):
+        built.append(apply(built[-1], leaves[i % len(leaves)]))
+        expected.append(joined(expected[-1], [leaves[i % len(leaves)].name]))
+    for source, how, other in steps:
+        source %= len(built)
+        if how == "merge":
+            other %= len(built)
+            built.append(apply(built[source], built[other]))
+            expected.append(joined(expected[source], expected[other]))
+            continue
+        leaf = leaves[other % len(leaves)]
+        pair = (built[source], leaf) if how == "term" else (leaf, built[source])
+        built.append(apply(*pair))
+        expected.append(joined(expected[source], [leaf.name]) if how == "term" else
+                        joined([leaf.name], expected[source]))
+    for result, terms in zip(built, expected):
+        assert [str(t) for t in result.terms] == terms if len(terms) > 1 else str(result) == terms[0]
 
 
 def test_set_latex_changes_only_its_own_object():

@@ -211,7 +211,8 @@ struct BinaryOp : Node {
   BinaryKind kind;
 };
 
-// Storage shared by the term lists of sums and products built one term at a time.
+// A block of a term list, shared by every list that contains it: up to 32 terms (a leaf, or a
+// list's open last block), or up to 32 blocks one level down.
 struct TermBuffer : Node {
   static constexpr NodeKind kKind = NodeKind::TermBuffer;
   TermBuffer() : Node(kKind) {}
@@ -219,10 +220,12 @@ struct TermBuffer : Node {
 };
 
 // An immutable sequence of expressions. Up to two terms, what a binary operator builds, are held
-// in the list itself. A longer list sees the first `size` items of a shared buffer: appending to
-// a list whose view ends where the buffer ends grows the buffer in place, which nobody else can
-// see, so a sum built term by term in a loop costs O(n) in all. Access is by index only: the
-// buffer may move when another list sharing it grows.
+// in the list itself. A longer list is a 32-way trie of full blocks followed by an open block,
+// the tail. Appending to a list whose view ends where its tail ends grows the tail in place,
+// which nobody else can see, so a sum built term by term in a loop costs O(n) in all; any other
+// append copies at most the tail and one path of the trie, so a long sum used again as an
+// operand costs O(log n). Access is by index only: a tail may move when another list sharing it
+// grows.
 class TermList {
  public:
   TermList() = default;
@@ -239,7 +242,11 @@ class TermList {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const Expression& operator[](size_t i) const {
-    const Expression* items = size_ <= kInline ? slots_ : buffer().items.data();
+    if (size_ > kInline) {
+      const size_t tail_start = tail_start_of(size_);
+      return i >= tail_start ? block(slots_[1]).items[i - tail_start] : in_trie(i);
+    }
+    const Expression* items = slots_;
     return items[i];
   }
   const Expression& back() const { return (*this)[size_ - 1]; }
@@ -252,13 +259,21 @@ class TermList {
 
  private:
   static constexpr uint32_t kInline = 2;
+  static constexpr unsigned kBits = 5;
+  static constexpr size_t kBlock = size_t{1} << kBits;
 
-  // A longer list keeps its buffer in the first slot; the second stays empty.
-  explicit TermList(Ref<TermBuffer> buffer, uint32_t size, bool number_literals)
-      : slots_{Expression(std::move(buffer)), Expression()},
-        size_(size),
-        number_literals_(number_literals) {}
-  const TermBuffer& buffer() const { return static_cast<const TermBuffer&>(*slots_[0].node()); }
+  // A longer list keeps the trie's root (empty while all items fit the tail) in the first slot
+  // and its tail in the second.
+  TermList(Expression root, Expression tail, uint32_t size, bool number_literals)
+      : slots_{std::move(root), std::move(tail)}, size_(size), number_literals_(number_literals) {}
+  // Where the tail starts: the trie holds only full blocks, and the tail at least one item.
+  static size_t tail_start_of(size_t size) {
+    return size <= kBlock ? 0 : ((size - 1) >> kBits) << kBits;
+  }
+  static const TermBuffer& block(const Expression& e) {
+    return static_cast<const TermBuffer&>(*e.node());
+  }
+  const Expression& in_trie(size_t i) const;
 
   Expression slots_[kInline];
   uint32_t size_ = 0;
