@@ -58,9 +58,9 @@ def singles_twice(items):
         2 * a
 
 
-def singles_plus_self(items):
-    for a in items:
-        a + a
+def index_each(array):
+    for i in range(K):
+        array[i]
 
 
 # --- P1 ---------------------------------------------------------------------------------------
@@ -78,6 +78,7 @@ def p1():
         x, y = vn.BinaryVar("x", shape=(K,)), vn.BinaryVar("y", shape=(K,))
         vn_sets["x"] = [x[i] for i in range(K)]
         vn_sets["y"] = [y[K - 1 - j] for j in range(K)]
+        vn_sets["array"] = x
     else:  # scalar decision variables stand in for the subscripts
         vn_sets["x"] = [vn.BinaryVar(f"x{k}") for k in range(K)]
         vn_sets["y"] = [vn.ContinuousVar(f"y{k}", lower_bound=0, upper_bound=1) for k in range(K)]
@@ -89,6 +90,7 @@ def p1():
             "q": [sympy.Symbol(f"q{k}") for k in range(K)],
             "x": [xb[i] for i in range(K)],
             "y": [yb[K - 1 - j] for j in range(K)],
+            "array": xb,
         }
     if symengine:  # SymEngine has no indexed symbols: one symbol per entry
         operand_sets["SymEngine"] = {
@@ -105,20 +107,26 @@ def p1():
             "q": [m.q[k] for k in range(K)],
             "x": [m.x[k] for k in range(K)],
             "y": [m.y[K - 1 - k] for k in range(K)],
+            "array": m.x,
         }
 
     x_text = "x[i]" if SUBSCRIPTS else "x"
     y_text = "y[j]" if SUBSCRIPTS else "y"
+    # The floor runs the same loop on its own objects: `2 * f` takes int's declining __mul__
+    # first, as `2 * x[i]` does.
     operations = [
-        ("p + q", pairs_add, "p", "q", pairs_add),
-        (f"2 * {x_text}", singles_twice, "x", None, singles_plus_self),
-        (f"{x_text} * {y_text}", pairs_mul, "x", "y", pairs_add),
+        ("p + q", pairs_add, "p", "q", floor_pairs),
+        (f"2 * {x_text}", singles_twice, "x", None, floor_objects),
+        (f"{x_text} * {y_text}", pairs_mul, "x", "y", floor_pairs),
     ]
+    if SUBSCRIPTS:
+        operations.append(("x[i]", index_each, "array", None, floor_objects[0]))
     per_op = {}
-    for text, loop, first, second, floor_loop in operations:
-        contenders = {"floor": (lambda fl=floor_loop: fl(floor_pairs if fl is pairs_add
-                                                         else floor_objects))}
+    for text, loop, first, second, floor_items in operations:
+        contenders = {"floor": lambda loop=loop, items=floor_items: loop(items)}
         for name, sets in operand_sets.items():
+            if first not in sets:
+                continue
             items = list(zip(sets[first], sets[second])) if second else sets[first]
             contenders[name] = lambda loop=loop, items=items: loop(items)
         best = h.side_by_side(contenders, REPEATS)
@@ -338,12 +346,16 @@ def p7():
 
 
 def main():
+    """All parts, or those named on the command line (`expressions.py p1 p3`; p2 runs p1)."""
     print("varnova benchmarks: expressions" + ("" if SUBSCRIPTS else " (x[i] pending)"))
-    p1_times = p1()
-    p2(p1_times)
-    p3()
-    p5()
-    p7()
+    parts = set(sys.argv[1:]) or {"p1", "p2", "p3", "p5", "p7"}
+    if parts & {"p1", "p2"}:
+        p1_times = p1()
+    if "p2" in parts:
+        p2(p1_times)
+    for name, part in [("p3", p3), ("p5", p5), ("p7", p7)]:
+        if name in parts:
+            part()
     table.print()
 
 
