@@ -96,7 +96,8 @@ Expression inherit_decision_variable_answer(Expression built, const Node& first,
 // Post-order with an explicit stack (sums can be long and chains deep); every node visited
 // keeps its answer, so asking again, or asking about a node built on top, is O(1).
 bool contains_decision_variable(const Expression& root) {
-  if (uint8_t known = root.node()->decision_variable_cache()) return known == kYes;
+  // Leaves, the usual question (a subscript), answer without a walk.
+  if (uint8_t known = answer_without_walk(*root.node())) return known == kYes;
   std::vector<std::pair<const Expression*, bool>> stack = {{&root, false}};
   while (!stack.empty()) {
     auto [e, expanded] = stack.back();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <variant>
@@ -137,14 +138,18 @@ struct DecisionVar : Node {
 };
 
 // An immutable list of expressions that keeps up to two items in place, and longer lists in an
-// array of their own: subscripts are nearly always one or two, and a subscript is built for
-// every term of a loop-built sum, so the saved allocation counts.
+// array of their own, in the same bytes: subscripts are nearly always one or two, and a
+// subscript is built for every term of a loop-built sum, so the saved allocation and bytes count.
 class ExpressionList {
  public:
-  ExpressionList() = default;
+  ExpressionList() {}
   ExpressionList(std::vector<Expression> items);  // lists are gathered as vectors
+  explicit ExpressionList(Expression only) : size_(1) {
+    new (&inline_[0]) Expression(std::move(only));
+  }
   ExpressionList(const ExpressionList& other) : ExpressionList(other.to_vector()) {}
   ExpressionList& operator=(const ExpressionList&) = delete;
+  ~ExpressionList();
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -156,10 +161,12 @@ class ExpressionList {
 
  private:
   static constexpr size_t kInline = 2;
-  const Expression* data() const { return size_ <= kInline ? inline_ : heap_.get(); }
+  const Expression* data() const { return size_ <= kInline ? inline_ : heap_; }
 
-  Expression inline_[kInline];
-  std::unique_ptr<Expression[]> heap_;
+  union {
+    Expression inline_[kInline];  // the first `size_` constructed
+    Expression* heap_;
+  };
   uint32_t size_ = 0;
 };
 
@@ -168,6 +175,8 @@ struct Subscript : Node {
   static constexpr NodeKind kKind = NodeKind::Subscript;
   Subscript(Expression variable, std::vector<Expression> subscripts, uint64_t ndim)
       : Node(kKind), variable(std::move(variable)), subscripts(std::move(subscripts)), ndim(ndim) {}
+  Subscript(Expression variable, Expression subscript, uint64_t ndim)
+      : Node(kKind), variable(std::move(variable)), subscripts(std::move(subscript)), ndim(ndim) {}
   Expression variable;
   ExpressionList subscripts;
   uint64_t ndim;

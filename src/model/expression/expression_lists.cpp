@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "model/error.hpp"
 #include "model/expression/expression.hpp"
@@ -8,13 +9,21 @@ namespace vn {
 
 ExpressionList::ExpressionList(std::vector<Expression> items) {
   if (items.size() > std::numeric_limits<uint32_t>::max()) fail(ErrorKind::Value, "too many items");
-  size_ = static_cast<uint32_t>(items.size());
-  Expression* target = inline_;
-  if (size_ > kInline) {
-    heap_ = std::make_unique<Expression[]>(size_);
-    target = heap_.get();
+  if (items.size() > kInline) {
+    heap_ = new Expression[items.size()];
+    std::move(items.begin(), items.end(), heap_);
+  } else {
+    std::uninitialized_move(items.begin(), items.end(), inline_);
   }
-  std::move(items.begin(), items.end(), target);
+  size_ = static_cast<uint32_t>(items.size());
+}
+
+ExpressionList::~ExpressionList() {
+  if (size_ > kInline) {
+    delete[] heap_;
+  } else {
+    std::destroy_n(inline_, size_);
+  }
 }
 
 namespace {

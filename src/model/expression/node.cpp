@@ -22,9 +22,9 @@ bool set_node_memory(NodeMemory memory) {
 
 namespace {
 
-// Node sizes in steps of 16 bytes up to 128, each with its free list; larger records (the
-// declarations') are rare.
-constexpr std::size_t kSizeStep = 16, kSizeClasses = 8;
+// Node sizes in steps of 8 bytes (the allocator's own) up to 128, each with its free list; larger
+// records (the declarations') are rare.
+constexpr std::size_t kSizeStep = 8, kSizeClasses = 16;
 FreeList<1024> free_nodes[kSizeClasses];
 
 constexpr std::size_t size_class(std::size_t size) { return (size - 1) / kSizeStep; }
