@@ -298,10 +298,10 @@ struct CommutativeOp : Node {
   static constexpr NodeKind kKind = NodeKind::CommutativeOp;
   CommutativeOp(TermList body, Expression constant, OptText latex, CommutativeKind kind)
       : Node(kKind),
+        kind(kind),
         body(std::move(body)),
         constant(std::move(constant)),
-        latex(std::move(latex)),
-        kind(kind) {}
+        latex(std::move(latex)) {}
 
   // The terms in order, read by iteration: how they are stored is this record's own affair.
   class Terms {
@@ -345,10 +345,10 @@ struct CommutativeOp : Node {
   };
   Terms terms() const { return Terms(*this); }
 
+  CommutativeKind kind;  // first, where it fits in the spare bytes of the node's header
   TermList body;
   Expression constant;
   OptText latex;
-  CommutativeKind kind;
 
   bool literal_in_body() const { return body.holds_number_literal(); }
 
