@@ -29,12 +29,6 @@ Expression number_lit(Number v) {
   return (*shared)[static_cast<size_t>(v.integer() - kLowest)];
 }
 
-const Expression& CommutativeOp::term(size_t position) const {
-  if (!constant) return body[position];
-  if (kind == CommutativeKind::Mul) return position == 0 ? constant : body[position - 1];
-  return position == body.size() ? constant : body[position];
-}
-
 uint64_t ndim(const Expression& e) {
   return visit(e, Overloaded{
                       [](const Placeholder& p) -> uint64_t { return p.ndim; },

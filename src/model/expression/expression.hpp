@@ -272,9 +272,12 @@ class TermList {
   static constexpr size_t kBlock = size_t{1} << kBits;
 
   // A longer list keeps the trie's root (empty while all items fit the tail) in the first slot
-  // and its tail in the second.
-  TermList(Expression root, Expression tail, uint32_t size, bool number_literals)
-      : slots_{std::move(root), std::move(tail)}, size_(size), number_literals_(number_literals) {}
+  // and its tail in the second, and the number of inner levels above the trie's leaves.
+  TermList(Expression root, Expression tail, uint32_t size, bool number_literals, uint8_t levels)
+      : slots_{std::move(root), std::move(tail)},
+        size_(size),
+        number_literals_(number_literals),
+        levels_(levels) {}
   // Where the tail starts: the trie holds only full blocks, and the tail at least one item.
   static size_t tail_start_of(size_t size) {
     return size <= kBlock ? 0 : ((size - 1) >> kBits) << kBits;
@@ -287,6 +290,7 @@ class TermList {
   Expression slots_[kInline];
   uint32_t size_ = 0;
   bool number_literals_ = false;
+  uint8_t levels_ = 0;
 };
 
 // A sum, product, minimum or maximum. The terms in order are `body`, with `constant` placed
@@ -353,7 +357,11 @@ struct CommutativeOp : Node {
   bool literal_in_body() const { return body.holds_number_literal(); }
 
  private:
-  const Expression& term(size_t position) const;
+  const Expression& term(size_t position) const {
+    if (!constant) return body[position];
+    if (kind == CommutativeKind::Mul) return position == 0 ? constant : body[position - 1];
+    return position == body.size() ? constant : body[position];
+  }
 };
 
 // `index` is an Element; `condition` may be empty.

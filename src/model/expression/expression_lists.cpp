@@ -95,7 +95,7 @@ TermList::TermList(std::vector<Expression> items) {
 
 const Expression& TermList::in_trie(size_t i) const {
   const TermBuffer* node = &block(slots_[0]);
-  for (unsigned levels = height(tail_start_of(size_) >> kBits); levels > 0; --levels) {
+  for (unsigned levels = levels_; levels > 0; --levels) {
     node = &block(node->items[(i >> (kBits * levels)) & (kBlock - 1)]);
   }
   return node->items[i & (kBlock - 1)];
@@ -115,7 +115,7 @@ TermList TermList::appended(Expression term) const {
     std::vector<Expression> items;
     items.reserve(tail_capacity(kInline + 1));
     items = {slots_[0], slots_[1], std::move(term)};
-    return TermList(Expression(), block_of(std::move(items)), size_ + 1, number_literals);
+    return TermList(Expression(), block_of(std::move(items)), size_ + 1, number_literals, 0);
   }
   const size_t tail_start = tail_start_of(size_), in_tail = size_ - tail_start;
   const TermBuffer& tail = block(slots_[1]);
@@ -125,22 +125,23 @@ TermList TermList::appended(Expression term) const {
     std::vector<Expression> items;
     items.reserve(kBlock);
     items.push_back(std::move(term));
-    return TermList(with_leaf(slots_[0], tail_start >> kBits, slots_[1]),
-                    block_of(std::move(items)), size_ + 1, number_literals);
+    const size_t leaves = (tail_start >> kBits) + 1;
+    return TermList(with_leaf(slots_[0], leaves - 1, slots_[1]), block_of(std::move(items)),
+                    size_ + 1, number_literals, static_cast<uint8_t>(height(leaves)));
   }
   if (tail.items.size() == in_tail) {
     // Nobody has grown the tail past this view: the new item is invisible to every other list
     // that shares it.
     if (tail.items.size() == tail.items.capacity()) tail.items.reserve(tail_capacity(in_tail));
     tail.items.push_back(std::move(term));
-    return TermList(slots_[0], slots_[1], size_ + 1, number_literals);
+    return TermList(slots_[0], slots_[1], size_ + 1, number_literals, levels_);
   }
   // Another list has grown the tail: this one copies the part it sees, at most a block.
   std::vector<Expression> items;
   items.reserve(tail_capacity(in_tail + 1));
   items.assign(tail.items.begin(), tail.items.begin() + static_cast<std::ptrdiff_t>(in_tail));
   items.push_back(std::move(term));
-  return TermList(slots_[0], block_of(std::move(items)), size_ + 1, number_literals);
+  return TermList(slots_[0], block_of(std::move(items)), size_ + 1, number_literals, levels_);
 }
 
 std::vector<Expression> TermList::to_vector() const {
