@@ -1,6 +1,9 @@
 """The arithmetic operators and the normal form of the sums and products they build."""
 
+import operator
+
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import varnova as vn
 
@@ -117,6 +120,44 @@ def test_operands_are_not_changed_by_operations():
     assert [str(term) for term in u.terms] == ["a", "b", "d"]
 
 
+leaves = [vn.Placeholder(f"t{i}") for i in range(40)]
+# Each step builds a new sum (or product) from earlier ones: `source` plus a leaf, a leaf plus
+# `source`, or `source` plus another earlier one. Long sums are grown again from every length,
+# across the blocks their terms are stored in.
+growth_steps = st.lists(st.tuples(st.integers(0, 10**6), st.sampled_from(["term", "rterm", "merge"]),
+                                  st.integers(0, 10**6)), max_size=60)
+
+
+def joined(left, right):
+    """The terms of left + right (or left * right) for sums and products without numbers: a
+    single term joins a longer list at its end, from either side."""
+    return right + left if len(left) == 1 < len(right) else left + right
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.sampled_from([operator.add, operator.mul]), st.integers(2, 80), growth_steps)
+def test_every_result_keeps_its_own_terms_when_operands_are_grown_again(apply, start, steps):
+    built = [leaves[0]]
+    expected = [["t0"]]
+    for i in range(1, start):
+        built.append(apply(built[-1], leaves[i % len(leaves)]))
+        expected.append(joined(expected[-1], [leaves[i % len(leaves)].name]))
+    for source, how, other in steps:
+        source %= len(built)
+        if how == "merge":
+            other %= len(built)
+            built.append(apply(built[source], built[other]))
+            expected.append(joined(expected[source], expected[other]))
+            continue
+        leaf = leaves[other % len(leaves)]
+        pair = (built[source], leaf) if how == "term" else (leaf, built[source])
+        built.append(apply(*pair))
+        expected.append(joined(expected[source], [leaf.name]) if how == "term" else
+                        joined([leaf.name], expected[source]))
+    for result, terms in zip(built, expected):
+        assert [str(t) for t in result.terms] == terms if len(terms) > 1 else str(result) == terms[0]
+
+
 def test_set_latex_changes_only_its_own_object():
     s = a + b
     total = s + c
@@ -168,3 +209,69 @@ def test_getters_return_copies():
     assert power.base is not power.base
     assert str(power.base) == "p" and str(power.exponent) == "2"
     assert (p % 3).left.name == "p" and (p % 3).right.value == 3
+
+
+class Hooked:
+    """A number read through its hooks (__index__ or __float__), which the operators convert on
+    their general path instead of reading the plain int or float in place."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        if isinstance(self.value, float):
+            raise TypeError("not an integer")
+        return self.value
+
+    def __float__(self):
+        return float(self.value)
+
+
+def labelled(e, text):
+    e.set_latex(text)
+    return e
+
+
+vector = vn.BinaryVar("v", shape=(3,))
+plain_numbers = st.one_of(st.integers(-3, 3), st.integers(-2**63, 2**63 - 1),
+                          st.floats(allow_nan=True), st.sampled_from([0.0, -0.0, 1.0]))
+expression_operands = st.sampled_from([
+    lambda: a, lambda: x, lambda: y, lambda: vector, lambda: vector[1], lambda: a + b,
+    lambda: x + 1, lambda: 2 * a, lambda: a * b, lambda: p ** 2, lambda: p % 3,
+    lambda: labelled(a + b, "S"), lambda: labelled(2 * p, "M"), lambda: labelled(c + 0, "C"),
+    lambda: vn.NumberLit(0), lambda: vn.NumberLit(1.5),
+]).map(lambda build: build())
+binary_operators = st.sampled_from([operator.add, operator.sub, operator.mul, operator.truediv,
+                                    operator.mod, operator.pow])
+
+
+def outcome(build):
+    """What an operation gives: the class and text of its result, or its error."""
+    try:
+        result = build()
+    except Exception as error:  # noqa: BLE001 - the error itself is compared
+        return type(error), str(error)
+    return type(result), repr(result), result._repr_latex_()
+
+
+@settings(max_examples=300, deadline=None)
+@given(binary_operators, expression_operands, st.one_of(expression_operands, plain_numbers),
+       st.booleans())
+def test_operands_read_in_place_give_what_their_general_conversion_gives(op, e, other, reflected):
+    """Expressions and plain numbers are read in place; a number with hooks, and the operator
+    method called by name, take the general conversion."""
+    left, right = (other, e) if reflected else (e, other)
+    fast = outcome(lambda: op(left, right))
+    if isinstance(other, (int, float)):
+        hooked = Hooked(other)
+        general = outcome(lambda: op(hooked, e) if reflected else op(e, hooked))
+        # the interpreter's own message, where no class has the operator, names the class
+        general = tuple(part.replace("'Hooked'", f"'{type(other).__name__}'")
+                        if isinstance(part, str) else part for part in general)
+    else:  # the method by name, the reflected one where the left class lacks the operator
+        forward = getattr(left, f"__{op.__name__}__", None)
+        reverse = getattr(right, f"__r{op.__name__}__", None)
+        if not forward and not reverse:  # the interpreter's own TypeError
+            return
+        general = outcome(lambda: forward(right) if forward else reverse(left))
+    assert fast == general

@@ -1,6 +1,7 @@
 """Subscripting with [], Subscript and DummyIndexedVar."""
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import varnova as vn
 
@@ -160,3 +161,27 @@ def test_dummy_indexed_var_is_not_an_operand():
     with pytest.raises(vn.ModelingError, match="unary op contains a decision variable"):
         vn.abs(x1[:].sum())
     assert "DummyIndexedVar object at" in repr(x1[:])
+
+
+def outcome(build):
+    """The text and dimensionality of what `build` gives, or its error."""
+    try:
+        result = build()
+    except Exception as error:  # noqa: BLE001 - the error itself is compared
+        return type(error), str(error)
+    return type(result), repr(result), result.ndim, result._repr_latex_()
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.sampled_from([x1, x2, vn.BinaryVar("s"),
+                        vn.IntegerVar("z", lower_bound=0, upper_bound=3, shape=(2, 2))]),
+       st.one_of(st.integers(), st.floats(allow_nan=False),
+                 st.sampled_from([n, j, n + 1, 2 * j, vn.BinaryVar("b"), x1[0], x1, a1, "i",
+                                  None])))
+def test_one_subscript_gives_what_a_list_of_one_gives(variable, index):
+    """x[i] of a decision variable, built without a list, against x[(i,)], the general path."""
+    general = outcome(lambda: variable[(index,)])
+    # an invalid index is shown as given
+    general = tuple(part.replace(repr((index,)), repr(index)) if isinstance(part, str) else part
+                    for part in general)
+    assert outcome(lambda: variable[index]) == general

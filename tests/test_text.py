@@ -1,6 +1,7 @@
 """str and repr of every object: the exact text is the contract."""
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import varnova as vn
 
@@ -97,3 +98,25 @@ def test_range_text():
 
 def test_enumerations():
     assert str(vn.DataType.INTEGER) == repr(vn.DataType.INTEGER) == "DataType.INTEGER"
+
+
+size = vn.Placeholder("size")
+bound = vn.Placeholder("b", ndim=1)
+repeated = vn.BinaryVar("x", shape=(size, 3), latex="X", description="chosen")
+other = vn.IntegerVar("y", lower_bound=0, upper_bound=bound[0] + 1)
+leaves = st.sampled_from([repeated[1, 2], repeated[0, 0], other, bound[2], size,
+                          vn.Placeholder("x", ndim=2)[1, 1], vn.BinaryVar("x", shape=(size, 3))[0, 1]])
+terms = st.one_of(leaves, st.tuples(st.integers(2, 9), leaves).map(lambda pair: pair[0] * pair[1]),
+                  st.tuples(leaves, leaves).map(lambda pair: pair[0] * pair[1]))
+
+
+@settings(max_examples=100, deadline=None)
+@given(st.lists(terms, min_size=2, max_size=12))
+def test_a_declaration_met_again_is_written_as_at_first(parts):
+    """The constructor text of a variable repeated term after term is copied from its first
+    writing; it must read as the text of each term on its own (equal but distinct variables
+    included)."""
+    s = sum(parts[1:], parts[0])
+    if type(s) is not vn.AddOp:
+        return
+    assert repr(s) == " + ".join(repr(term) for term in s.terms)

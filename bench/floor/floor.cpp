@@ -1,6 +1,6 @@
-// The floor of the benchmarks: a type whose `+` allocates one new object holding one pointer,
-// so no C-API operator can cost less, and the plain std::to_chars loop that the text writers
-// are held against.
+// The floor of the benchmarks: a type whose `+`, `*` and `[]` allocate one new object holding
+// one pointer, so no C-API operator can cost less, and the plain std::to_chars loop that the text
+// writers are held against.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -23,6 +23,23 @@ PyObject* floor_add(PyObject* a, PyObject* b) {
   return reinterpret_cast<PyObject*>(result);
 }
 
+// `2 * floor`: int's own __mul__ is tried first and declines, as it does for an expression.
+PyObject* floor_multiply(PyObject* a, PyObject* b) {
+  if (Py_TYPE(a) != floor_type && Py_TYPE(b) != floor_type) Py_RETURN_NOTIMPLEMENTED;
+  FloorObject* result = PyObject_New(FloorObject, floor_type);
+  if (!result) return nullptr;
+  result->pointer = Py_TYPE(a) == floor_type ? a : b;
+  return reinterpret_cast<PyObject*>(result);
+}
+
+// `floor[i]`: one new object per subscript, as `x[i]` builds one.
+PyObject* floor_subscript(PyObject* self, PyObject*) {
+  FloorObject* result = PyObject_New(FloorObject, floor_type);
+  if (!result) return nullptr;
+  result->pointer = self;
+  return reinterpret_cast<PyObject*>(result);
+}
+
 void floor_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   PyObject_Free(self);
@@ -39,7 +56,10 @@ PyType_Slot floor_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(&floor_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&floor_dealloc)},
     {Py_nb_add, reinterpret_cast<void*>(&floor_add)},
-    {Py_tp_doc, const_cast<char*>("An object whose + allocates one object holding one pointer.")},
+    {Py_nb_multiply, reinterpret_cast<void*>(&floor_multiply)},
+    {Py_mp_subscript, reinterpret_cast<void*>(&floor_subscript)},
+    {Py_tp_doc,
+     const_cast<char*>("An object whose +, * and [] allocate one object holding one pointer.")},
     {0, nullptr},
 };
 

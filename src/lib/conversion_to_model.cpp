@@ -58,10 +58,26 @@ bool is_module_operand(PyObject* object) {
          is_condition_object(object);
 }
 
+namespace {
+
+// ndim(e) == 0, answered without a call for the operators' usual operands.
+bool is_scalar(const Expression& e) {
+  if (const Subscript* s = e.get_if<Subscript>()) return s->ndim == 0;
+  return ndim(e) == 0;
+}
+
+}  // namespace
+
+const Expression* scalar_in_place(PyObject* object) {
+  if (!is_expression_object(object)) return nullptr;
+  const Expression& e = py::value_of<Expression>(object);
+  return is_scalar(e) ? &e : nullptr;
+}
+
 std::optional<Expression> try_expression(PyObject* object) {
   if (is_expression_object(object)) {
     const Expression& e = py::value_of<Expression>(object);
-    if (ndim(e) == 0) return e;
+    if (is_scalar(e)) return e;
     return std::nullopt;
   }
   if (is_condition_object(object)) return std::nullopt;
@@ -81,9 +97,9 @@ Expression to_expression(PyObject* object) {
   py::raise(PyExc_TypeError, "failed to convert into expression.");
 }
 
-Expression receiver_expression(PyObject* object) {
+const Expression& receiver_expression(PyObject* object) {
   const Expression& e = py::value_of<Expression>(object);
-  if (ndim(e) == 0) return e;
+  if (is_scalar(e)) return e;
   raise_not_scalar(e);
 }
 

@@ -41,8 +41,17 @@ Expression to_expression(PyObject* object);
 std::optional<Expression> try_expression(PyObject* object);
 
 // The object on which an operator runs, as a scalar: a non-scalar Placeholder, Element,
-// decision variable or Subscript raises the ModelingError naming it.
-Expression receiver_expression(PyObject* object);
+// decision variable or Subscript raises the ModelingError naming it. Read in place: a hook of
+// another operand that relabels the object replaces what the reference sees.
+const Expression& receiver_expression(PyObject* object);
+
+// An expression object of dimensionality zero, read in place; nothing for anything else.
+const Expression* scalar_in_place(PyObject* object);
+
+// Whether the object is an int or a float itself, which converts without running Python code.
+inline bool is_plain_number(PyObject* object) {
+  return PyLong_CheckExact(object) || PyFloat_CheckExact(object);
+}
 
 // Why the object cannot be read as a sequence of `items` (for messages): a string ("a string
 // is not accepted as a sequence of subscripts"), one of the module's own objects or any other

@@ -29,12 +29,17 @@ PyObject* binary_operator(PyObject* a, PyObject* b) {
   return py::guard([&]() -> py::Ref {
     constexpr binaryfunc self = &binary_operator<Op, Slot>;
     if (implements(a, Slot, self)) {
-      Expression lhs = receiver_expression(a);
-      return wrap(Op(lhs, to_expression(b)));
+      const Expression& lhs = receiver_expression(a);
+      if (const Expression* rhs = scalar_in_place(b)) return wrap(Op(lhs, *rhs));
+      // Converting `b` may run its hooks, which may relabel `a`: `a` is read before, as written.
+      Expression held = lhs;
+      return wrap(Op(held, to_expression(b)));
     }
     if (implements(b, Slot, self)) {
-      Expression rhs = receiver_expression(b);
-      return wrap(Op(to_expression(a), rhs));
+      const Expression& rhs = receiver_expression(b);
+      if (is_plain_number(a)) return wrap(Op(to_expression(a), rhs));
+      Expression held = rhs;
+      return wrap(Op(to_expression(a), held));
     }
     return py::Ref::borrow(Py_NotImplemented);
   });

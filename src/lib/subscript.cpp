@@ -108,9 +108,7 @@ PyObject* subscript_decision_var(PyObject* self, PyObject* index) {
     const Expression& variable = py::value_of<Expression>(self);
     if (std::optional<Expression> single = try_expression(index)) {  // x[i], the common case
       if (ndim(variable) == 0) raise_not_subscriptable(variable);
-      std::vector<Expression> subscripts = {std::move(*single)};
-      check_subscript_list(subscripts);
-      return wrap(make_subscript(variable, std::move(subscripts)));
+      return wrap(make_subscript(variable, std::move(*single)));
     }
     std::optional<std::vector<IndexItem>> items = index_items(index);
     if (!items) {

@@ -16,14 +16,19 @@ class DepthGuard {
   // What is kept free for the work that follows an error (unwinding, raising it in Python).
   static constexpr size_t kReserve = 256 * 1024;
 
-  DepthGuard() {
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (here < stack_low() + kReserve) {
+  DepthGuard() : DepthGuard(limit()) {}
+  // With the limit read once by a walker that checks every level (the renderer): the lookup of
+  // this thread's stack costs as much as the check.
+  explicit DepthGuard(uintptr_t limit) {
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < limit) {
       fail(ErrorKind::Recursion, "maximum recursion depth exceeded in an expression tree");
     }
   }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
+
+  // The lowest frame address a guarded level may have on this thread.
+  static uintptr_t limit() { return stack_low() + kReserve; }
 
  private:
   // The lowest address of this thread's stack (stacks grow down on every platform we build on).

@@ -138,8 +138,10 @@ class Renderer {
 
   void write(const NumberLit& n);
   void write(const Placeholder& p);
+  void write_declaration_text(const Placeholder& p);
   void write(const Element& e);
   void write(const DecisionVar& v);
+  void write_declaration_text(const DecisionVar& v);
   void write(const Subscript& s);
   void write(const ArrayLength& a);
   void write(const UnaryOp& u);
@@ -149,9 +151,17 @@ class Renderer {
   void write(const ComparisonOp& c);
   void write(const LogicalOp& l);
 
+  // Writes the declaration's text, or copies it when it was the last one written: a long sum
+  // names one variable in every term, and its constructor call is longer than the term.
+  template <class Declaration>
+  void write_declaration(const Declaration& declaration);
+
   const Form& form_;
+  const uintptr_t depth_limit_ = DepthGuard::limit();
   std::string out_;
   std::vector<RenderKey> context_;
+  const Node* last_declaration_ = nullptr;
+  size_t last_declaration_at_ = 0, last_declaration_length_ = 0;
 };
 
 // Indexed by RenderMode.
@@ -200,6 +210,8 @@ void Renderer::write_child(const Expression& e) {
       return;
     }
   }
+  // A number has no children and is never bracketed: it needs no key and no guard.
+  if (const NumberLit* n = e.get_if<NumberLit>()) return write(*n);
   const RenderKey key = key_of(e);
   const bool brackets = parenthesised(key);
   if (brackets) out_ += form_.open;
@@ -211,13 +223,29 @@ void Renderer::write_child(const Expression& e) {
 }
 
 void Renderer::write_direct(const Expression& e) {
-  DepthGuard guard;
+  DepthGuard guard(depth_limit_);
   visit(e, [this](const auto& record) { write(record); });
 }
 
 void Renderer::write_condition(const Condition& c) {
-  DepthGuard guard;
+  DepthGuard guard(depth_limit_);
   visit(c, [this](const auto& record) { write(record); });
+}
+
+template <class Declaration>
+void Renderer::write_declaration(const Declaration& declaration) {
+  if (&declaration == last_declaration_) {
+    // Appended from its own earlier copy: grow first, since appending from itself could read
+    // storage the growth has freed.
+    out_.reserve(out_.size() + last_declaration_length_);
+    out_.append(out_, last_declaration_at_, last_declaration_length_);
+    return;
+  }
+  const size_t at = out_.size();
+  write_declaration_text(declaration);
+  last_declaration_ = &declaration;
+  last_declaration_at_ = at;
+  last_declaration_length_ = out_.size() - at;
 }
 
 void Renderer::write_text_suffix(const OptText& latex, const OptText& description) {
@@ -250,6 +278,10 @@ void Renderer::write(const Placeholder& p) {
     form_.name(out_, p.name);
     return;
   }
+  write_declaration(p);
+}
+
+void Renderer::write_declaration_text(const Placeholder& p) {
   out_ += "Placeholder(name='";
   out_ += p.name;
   out_ += "', ndim=";
@@ -294,6 +326,10 @@ void Renderer::write(const DecisionVar& v) {
     form_.name(out_, v.name);
     return;
   }
+  write_declaration(v);
+}
+
+void Renderer::write_declaration_text(const DecisionVar& v) {
   out_ += row_of(v.kind).class_name;
   out_ += "(name='";
   out_ += v.name;

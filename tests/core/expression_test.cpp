@@ -47,6 +47,26 @@ VN_TEST(term_lists_branch_at_every_length) {
   VN_CHECK(TermList({p, q, p}).size() == 3 && TermList({p, q, p})[1].node() == q.node());
 }
 
+// Past 32 items a list is a trie of full blocks and an open tail; a branch at any length, across
+// a new leaf, a new level or a tail another list grew, sees exactly its own items.
+VN_TEST(long_term_lists_branch_across_blocks_and_levels) {
+  std::vector<Expression> items;
+  for (int i = 0; i < 1100; ++i) items.push_back(number_lit(Number(int64_t{i})));
+  auto q = make_expression<Placeholder>("q", 0, OptText{}, OptText{});
+  std::vector<TermList> chain = {TermList()};
+  for (const Expression& item : items) chain.push_back(chain.back().appended(item));
+  for (size_t length : {0, 2, 3, 31, 32, 33, 63, 64, 65, 1023, 1024, 1025, 1056, 1057, 1100}) {
+    const TermList branch = chain[length].appended(q).appended(q);
+    VN_CHECK(branch.size() == length + 2);
+    for (size_t i = 0; i < length; ++i) VN_CHECK(branch[i].node() == items[i].node());
+    VN_CHECK(branch[length].node() == q.node() && branch[length + 1].node() == q.node());
+    for (size_t i = 0; i < length; ++i) VN_CHECK(chain[length][i].node() == items[i].node());
+  }
+  const std::vector<Expression> rebuilt = TermList(items).to_vector();
+  VN_CHECK(rebuilt.size() == items.size());
+  for (size_t i = 0; i < items.size(); ++i) VN_CHECK(rebuilt[i].node() == items[i].node());
+}
+
 VN_TEST(constant_of_a_sum_is_last_and_of_a_product_first) {
   auto p = make_expression<Placeholder>("p", 0, OptText{}, OptText{});
   auto three = number_lit(Number(int64_t{3}));

@@ -8,6 +8,7 @@
 #include "lib/py/args.hpp"
 #include "lib/py/error.hpp"
 #include "lib/py/ref.hpp"
+#include "model/free_list.hpp"
 
 namespace vn::py {
 
@@ -22,13 +23,26 @@ T& value_of(PyObject* self) {
   return reinterpret_cast<Object<T>*>(self)->value;
 }
 
+// Whether objects of the class are allocated and freed as the generic allocator would, without
+// the collector, and are just a header and a T: then their memory serves any such class.
+template <class T>
+bool plainly_allocated(PyTypeObject* type) {
+  return type->tp_alloc == &PyType_GenericAlloc && !PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC) &&
+         type->tp_basicsize == sizeof(Object<T>);
+}
+
+// The memory of freed objects of such classes, by value type.
+template <class T>
+inline FreeList<1024> free_objects;
+
 template <class T>
 Ref new_object(PyTypeObject* type, T value) {
   PyObject* self;
-  if (type->tp_alloc == &PyType_GenericAlloc && !PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC)) {
+  if (plainly_allocated<T>(type)) {
     // What the generic allocator does for such a class, less zero-filling memory that the value
     // is constructed over at once (this is on the path of every operator).
-    self = static_cast<PyObject*>(PyObject_Malloc(static_cast<size_t>(type->tp_basicsize)));
+    self = static_cast<PyObject*>(free_objects<T>.pop());
+    if (!self) self = static_cast<PyObject*>(PyObject_Malloc(sizeof(Object<T>)));
     if (!self) raise_no_memory();
     PyObject_Init(self, type);
   } else {
@@ -44,7 +58,7 @@ void dealloc_object(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   if (PyType_IS_GC(type)) PyObject_GC_UnTrack(self);
   reinterpret_cast<Object<T>*>(self)->value.~T();
-  type->tp_free(self);
+  if (!plainly_allocated<T>(type) || !free_objects<T>.push(self)) type->tp_free(self);
   Py_DECREF(type);
 }
 

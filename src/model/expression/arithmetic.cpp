@@ -96,7 +96,8 @@ Expression inherit_decision_variable_answer(Expression built, const Node& first,
 // Post-order with an explicit stack (sums can be long and chains deep); every node visited
 // keeps its answer, so asking again, or asking about a node built on top, is O(1).
 bool contains_decision_variable(const Expression& root) {
-  if (uint8_t known = root.node()->decision_variable_cache()) return known == kYes;
+  // Leaves, the usual question (a subscript), answer without a walk.
+  if (uint8_t known = answer_without_walk(*root.node())) return known == kYes;
   std::vector<std::pair<const Expression*, bool>> stack = {{&root, false}};
   while (!stack.empty()) {
     auto [e, expanded] = stack.back();
@@ -140,7 +141,45 @@ bool contains_decision_variable(const Condition& root) {
   return false;
 }
 
+namespace {
+
+// An operand that joins a sum as one more term as it is: not a number (numbers fold), not a sum
+// (sums merge), without LaTeX of its own (labelled operands stay whole).
+bool is_plain_term(const Expression& e) {
+  return !e.is<NumberLit>() && !as_sum(e) && !has_custom_latex(e);
+}
+
+// The same for a product's factors; powers are not plain either, since equal bases merge.
+bool is_plain_factor(const Expression& e) {
+  return !e.is<NumberLit>() && !e.is<BinaryOp>() && !as_product(e) && !has_custom_latex(e);
+}
+
+bool is_plain_coefficient(const Expression& e) {
+  const NumberLit* n = as_number(e);
+  return n && !n->value.is_zero() && !n->value.is_one();
+}
+
+}  // namespace
+
 Expression addition(const Expression& lhs, const Expression& rhs) {
+  // The usual steps first, told apart by the operands alone: a term joins a term or a sum.
+  if (is_plain_term(rhs)) {
+    if (is_plain_term(lhs)) return new_sum(lhs, rhs);
+    const CommutativeOp* left_sum = as_sum(lhs);
+    if (left_sum && !has_custom_latex(lhs)) return sum_with_term(*left_sum, rhs);
+  }
+  return general_addition(lhs, rhs);
+}
+
+Expression multiplication(const Expression& lhs, const Expression& rhs) {
+  // The usual steps first, as for sums: a factor times a factor or a coefficient.
+  if (is_plain_factor(rhs) && (is_plain_factor(lhs) || is_plain_coefficient(lhs))) {
+    return new_product(lhs, rhs);
+  }
+  return general_multiplication(lhs, rhs);
+}
+
+Expression general_addition(const Expression& lhs, const Expression& rhs) {
   const NumberLit* left_number = as_number(lhs);
   const NumberLit* right_number = as_number(rhs);
   if (left_number && right_number) return number_lit(left_number->value + right_number->value);
@@ -164,7 +203,7 @@ Expression addition(const Expression& lhs, const Expression& rhs) {
   return new_sum(lhs, rhs);
 }
 
-Expression multiplication(const Expression& lhs, const Expression& rhs) {
+Expression general_multiplication(const Expression& lhs, const Expression& rhs) {
   const NumberLit* left_number = as_number(lhs);
   const NumberLit* right_number = as_number(rhs);
   if (left_number && right_number) return number_lit(left_number->value * right_number->value);

@@ -14,6 +14,11 @@ Expression modulo(const Expression& lhs, const Expression& rhs);
 Expression power(const Expression& base, const Expression& exponent);
 Expression negation(const Expression& operand);
 
+// + and * by their general steps alone, without the shortcuts for the usual operands that
+// addition and multiplication take first: the tests hold the shortcuts against these.
+Expression general_addition(const Expression& lhs, const Expression& rhs);
+Expression general_multiplication(const Expression& lhs, const Expression& rhs);
+
 bool is_zero_literal(const Expression& e);
 bool is_one_literal(const Expression& e);
 bool contains_decision_variable(const Expression& e);

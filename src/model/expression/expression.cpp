@@ -1,5 +1,7 @@
 #include "model/expression/expression.hpp"
 
+#include <bit>
+
 #include "model/error.hpp"
 #include "model/expression/visit.hpp"
 
@@ -7,9 +9,15 @@ namespace vn {
 
 Expression number_lit(Number v) {
   constexpr int64_t kLowest = -16, kHighest = 1024;
-  if (!v.is_integer() || v.integer() < kLowest || v.integer() > kHighest) {
-    return make_expression<NumberLit>(v);
+  if (!v.is_integer()) {
+    // The last real literal serves again for the same bits: a loop that writes `1.5 * x[i]`
+    // builds the same coefficient for every term. Never freed, like the shared integers below.
+    static Expression& last = *new Expression();
+    const auto bits = [](Number n) { return std::bit_cast<uint64_t>(n.real()); };
+    if (!last || bits(last.as<NumberLit>().value) != bits(v)) last = make_expression<NumberLit>(v);
+    return last;
   }
+  if (v.integer() < kLowest || v.integer() > kHighest) return make_expression<NumberLit>(v);
   // Built on first use and never freed: it holds a reference to each of its nodes.
   static const auto* shared = [] {
     auto* literals = new std::vector<Expression>();
@@ -19,12 +27,6 @@ Expression number_lit(Number v) {
     return literals;
   }();
   return (*shared)[static_cast<size_t>(v.integer() - kLowest)];
-}
-
-const Expression& CommutativeOp::term(size_t position) const {
-  if (!constant) return body[position];
-  if (kind == CommutativeKind::Mul) return position == 0 ? constant : body[position - 1];
-  return position == body.size() ? constant : body[position];
 }
 
 uint64_t ndim(const Expression& e) {

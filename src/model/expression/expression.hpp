@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <variant>
@@ -137,14 +138,18 @@ struct DecisionVar : Node {
 };
 
 // An immutable list of expressions that keeps up to two items in place, and longer lists in an
-// array of their own: subscripts are nearly always one or two, and a subscript is built for
-// every term of a loop-built sum, so the saved allocation counts.
+// array of their own, in the same bytes: subscripts are nearly always one or two, and a
+// subscript is built for every term of a loop-built sum, so the saved allocation and bytes count.
 class ExpressionList {
  public:
-  ExpressionList() = default;
+  ExpressionList() {}
   ExpressionList(std::vector<Expression> items);  // lists are gathered as vectors
+  explicit ExpressionList(Expression only) : size_(1) {
+    new (&inline_[0]) Expression(std::move(only));
+  }
   ExpressionList(const ExpressionList& other) : ExpressionList(other.to_vector()) {}
   ExpressionList& operator=(const ExpressionList&) = delete;
+  ~ExpressionList();
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -156,10 +161,12 @@ class ExpressionList {
 
  private:
   static constexpr size_t kInline = 2;
-  const Expression* data() const { return size_ <= kInline ? inline_ : heap_.get(); }
+  const Expression* data() const { return size_ <= kInline ? inline_ : heap_; }
 
-  Expression inline_[kInline];
-  std::unique_ptr<Expression[]> heap_;
+  union {
+    Expression inline_[kInline];  // the first `size_` constructed
+    Expression* heap_;
+  };
   uint32_t size_ = 0;
 };
 
@@ -168,6 +175,8 @@ struct Subscript : Node {
   static constexpr NodeKind kKind = NodeKind::Subscript;
   Subscript(Expression variable, std::vector<Expression> subscripts, uint64_t ndim)
       : Node(kKind), variable(std::move(variable)), subscripts(std::move(subscripts)), ndim(ndim) {}
+  Subscript(Expression variable, Expression subscript, uint64_t ndim)
+      : Node(kKind), variable(std::move(variable)), subscripts(std::move(subscript)), ndim(ndim) {}
   Expression variable;
   ExpressionList subscripts;
   uint64_t ndim;
@@ -211,7 +220,8 @@ struct BinaryOp : Node {
   BinaryKind kind;
 };
 
-// Storage shared by the term lists of sums and products built one term at a time.
+// A block of a term list, shared by every list that contains it: up to 32 terms (a leaf, or a
+// list's open last block), or up to 32 blocks one level down.
 struct TermBuffer : Node {
   static constexpr NodeKind kKind = NodeKind::TermBuffer;
   TermBuffer() : Node(kKind) {}
@@ -219,10 +229,12 @@ struct TermBuffer : Node {
 };
 
 // An immutable sequence of expressions. Up to two terms, what a binary operator builds, are held
-// in the list itself. A longer list sees the first `size` items of a shared buffer: appending to
-// a list whose view ends where the buffer ends grows the buffer in place, which nobody else can
-// see, so a sum built term by term in a loop costs O(n) in all. Access is by index only: the
-// buffer may move when another list sharing it grows.
+// in the list itself. A longer list is a 32-way trie of full blocks followed by an open block,
+// the tail. Appending to a list whose view ends where its tail ends grows the tail in place,
+// which nobody else can see, so a sum built term by term in a loop costs O(n) in all; any other
+// append copies at most the tail and one path of the trie, so a long sum used again as an
+// operand costs O(log n). Access is by index only: a tail may move when another list sharing it
+// grows.
 class TermList {
  public:
   TermList() = default;
@@ -239,7 +251,11 @@ class TermList {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const Expression& operator[](size_t i) const {
-    const Expression* items = size_ <= kInline ? slots_ : buffer().items.data();
+    if (size_ > kInline) {
+      const size_t tail_start = tail_start_of(size_);
+      return i >= tail_start ? block(slots_[1]).items[i - tail_start] : in_trie(i);
+    }
+    const Expression* items = slots_;
     return items[i];
   }
   const Expression& back() const { return (*this)[size_ - 1]; }
@@ -252,17 +268,29 @@ class TermList {
 
  private:
   static constexpr uint32_t kInline = 2;
+  static constexpr unsigned kBits = 5;
+  static constexpr size_t kBlock = size_t{1} << kBits;
 
-  // A longer list keeps its buffer in the first slot; the second stays empty.
-  explicit TermList(Ref<TermBuffer> buffer, uint32_t size, bool number_literals)
-      : slots_{Expression(std::move(buffer)), Expression()},
+  // A longer list keeps the trie's root (empty while all items fit the tail) in the first slot
+  // and its tail in the second, and the number of inner levels above the trie's leaves.
+  TermList(Expression root, Expression tail, uint32_t size, bool number_literals, uint8_t levels)
+      : slots_{std::move(root), std::move(tail)},
         size_(size),
-        number_literals_(number_literals) {}
-  const TermBuffer& buffer() const { return static_cast<const TermBuffer&>(*slots_[0].node()); }
+        number_literals_(number_literals),
+        levels_(levels) {}
+  // Where the tail starts: the trie holds only full blocks, and the tail at least one item.
+  static size_t tail_start_of(size_t size) {
+    return size <= kBlock ? 0 : ((size - 1) >> kBits) << kBits;
+  }
+  static const TermBuffer& block(const Expression& e) {
+    return static_cast<const TermBuffer&>(*e.node());
+  }
+  const Expression& in_trie(size_t i) const;
 
   Expression slots_[kInline];
   uint32_t size_ = 0;
   bool number_literals_ = false;
+  uint8_t levels_ = 0;
 };
 
 // A sum, product, minimum or maximum. The terms in order are `body`, with `constant` placed
@@ -274,10 +302,10 @@ struct CommutativeOp : Node {
   static constexpr NodeKind kKind = NodeKind::CommutativeOp;
   CommutativeOp(TermList body, Expression constant, OptText latex, CommutativeKind kind)
       : Node(kKind),
+        kind(kind),
         body(std::move(body)),
         constant(std::move(constant)),
-        latex(std::move(latex)),
-        kind(kind) {}
+        latex(std::move(latex)) {}
 
   // The terms in order, read by iteration: how they are stored is this record's own affair.
   class Terms {
@@ -321,15 +349,19 @@ struct CommutativeOp : Node {
   };
   Terms terms() const { return Terms(*this); }
 
+  CommutativeKind kind;  // first, where it fits in the spare bytes of the node's header
   TermList body;
   Expression constant;
   OptText latex;
-  CommutativeKind kind;
 
   bool literal_in_body() const { return body.holds_number_literal(); }
 
  private:
-  const Expression& term(size_t position) const;
+  const Expression& term(size_t position) const {
+    if (!constant) return body[position];
+    if (kind == CommutativeKind::Mul) return position == 0 ? constant : body[position - 1];
+    return position == body.size() ? constant : body[position];
+  }
 };
 
 // `index` is an Element; `condition` may be empty.

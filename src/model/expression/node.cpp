@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/expression/expression.hpp"
+#include "model/free_list.hpp"
 
 namespace vn {
 
@@ -19,13 +20,33 @@ bool set_node_memory(NodeMemory memory) {
   return true;
 }
 
+namespace {
+
+// Node sizes in steps of 8 bytes (the allocator's own) up to 128, each with its free list; larger
+// records (the declarations') are rare.
+constexpr std::size_t kSizeStep = 8, kSizeClasses = 16;
+FreeList<1024> free_nodes[kSizeClasses];
+
+constexpr std::size_t size_class(std::size_t size) { return (size - 1) / kSizeStep; }
+
+}  // namespace
+
 void* Node::operator new(std::size_t size) {
   node_built = true;
+  const std::size_t size_class_of_node = size_class(size);
+  if (size_class_of_node < kSizeClasses) {
+    if (void* memory = free_nodes[size_class_of_node].pop()) return memory;
+    size = (size_class_of_node + 1) * kSizeStep;  // fits any node of its class when reused
+  }
   if (void* memory = node_memory.allocate(size)) return memory;
   throw std::bad_alloc();
 }
 
-void Node::operator delete(void* memory) noexcept { node_memory.release(memory); }
+void Node::operator delete(void* memory, std::size_t size) noexcept {
+  const std::size_t size_class_of_node = size_class(size);
+  if (size_class_of_node < kSizeClasses && free_nodes[size_class_of_node].push(memory)) return;
+  node_memory.release(memory);
+}
 
 namespace {
 

@@ -16,9 +16,10 @@ class Node {
   NodeKind node_kind() const { return kind_; }
   Node& operator=(const Node&) = delete;
 
-  // Nodes take their memory from the allocator installed with set_node_memory.
+  // Nodes take their memory from the allocator installed with set_node_memory, through free
+  // lists by size.
   static void* operator new(std::size_t size);
-  static void operator delete(void* memory) noexcept;
+  static void operator delete(void* memory, std::size_t size) noexcept;
 
   // Whether the subtree holds a decision variable, once somebody asked: nodes never change,
   // so the answer is kept (0 not known yet, 1 no, 2 yes). This keeps the checks of operators

@@ -6,8 +6,10 @@
 namespace vn {
 
 // The value of a number literal: a signed 64-bit integer or a double. Integer arithmetic wraps
-// around like two's complement; mixing in a double turns the result into a double.
-class Number {
+// around like two's complement; mixing in a double turns the result into a double. Packed to 9
+// bytes: a number literal node then fits in the spare bytes of the node header and one word
+// after them, 16 bytes in all where alignment would make 24.
+class [[gnu::packed]] Number {
  public:
   constexpr Number() : is_integer_(true), integer_(0) {}
   constexpr Number(int64_t v) : is_integer_(true), integer_(v) {}

@@ -71,4 +71,17 @@ Expression make_subscript(const Expression& variable, std::vector<Expression> su
   return make_expression<Subscript>(variable, std::move(subscripts), d - n);
 }
 
+Expression make_subscript(const Expression& variable, Expression subscript) {
+  const uint64_t d = ndim(variable);
+  if (d == 0 || variable.is<Subscript>()) {
+    std::vector<Expression> subscripts = {std::move(subscript)};
+    check_subscript_list(subscripts);
+    return make_subscript(variable, std::move(subscripts));
+  }
+  if (contains_decision_variable(subscript)) {
+    modeling_error("a subscript contains a decision variable");
+  }
+  return make_expression<Subscript>(variable, std::move(subscript), d - 1);
+}
+
 }  // namespace vn

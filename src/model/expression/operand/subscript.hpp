@@ -12,6 +12,8 @@ void check_subscript_list(const std::vector<Expression>& subscripts);
 // `variable[subscripts]`, with as many subscripts as the variable has dimensions at most. A
 // subscripted Subscript is flattened: `a[1][2]` is `a[1, 2]`, and its whole list is checked.
 Expression make_subscript(const Expression& variable, std::vector<Expression> subscripts);
+// The same for one subscript, the usual `x[i]`, with its check: without a list to gather.
+Expression make_subscript(const Expression& variable, Expression subscript);
 
 // How messages name a variable: its name, or the subscript text of a Subscript.
 std::string variable_text(const Expression& variable);
