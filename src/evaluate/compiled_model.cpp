@@ -34,7 +34,11 @@ CompiledModel compile(const Problem& problem, const ProblemSymbols& symbols,
         compiled(evaluator, expand(evaluator, problem.objective(), kMaxCompiledMonomials));
   });
   uint64_t tuples = 0;
-  for (const auto& [name, constraint] : problem.constraints()) {
+  // Named references, not structured bindings, which clang before 16 cannot capture in the
+  // lambdas below (the fuzzer's build uses clang).
+  for (const auto& entry : problem.constraints()) {
+    const std::string& name = entry.first;
+    const Constraint& constraint = entry.second;
     in_part("constraint " + name, [&] {
       const Instances instances =
           instances_of(evaluator, constraint.forall, kMaxForallTuples - tuples);
@@ -49,7 +53,9 @@ CompiledModel compile(const Problem& problem, const ProblemSymbols& symbols,
       });
     });
   }
-  for (const auto& [name, term] : problem.custom_penalty_terms()) {
+  for (const auto& entry : problem.custom_penalty_terms()) {
+    const std::string& name = entry.first;
+    const CustomPenaltyTerm& term = entry.second;
     in_part("penalty term " + name, [&] {
       const Instances instances = instances_of(evaluator, term.forall, kMaxForallTuples - tuples);
       tuples += instances.size();

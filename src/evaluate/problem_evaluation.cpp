@@ -173,7 +173,11 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
       objective->evaluate(evaluator, problem.objective(), Expression(), first, n,
                           e.objective.data() + first);
     });
-    for (const auto& [name, constraint] : problem.constraints()) {
+    // Named references, not structured bindings, which clang before 16 cannot capture in the
+    // lambdas below (the fuzzer's build uses clang).
+    for (const auto& entry : problem.constraints()) {
+      const std::string& name = entry.first;
+      const Constraint& constraint = entry.second;
       in_part("constraint " + name, [&] {
         const Instances& instances = constraint_instances[name];
         Values& violations = e.constraint_violations[name];
@@ -188,7 +192,9 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
         });
       });
     }
-    for (const auto& [name, term] : problem.custom_penalty_terms()) {
+    for (const auto& entry : problem.custom_penalty_terms()) {
+      const std::string& name = entry.first;
+      const CustomPenaltyTerm& term = entry.second;
       in_part("penalty term " + name, [&] {
         Values& penalty = e.penalty[name];
         std::vector<Valuation>& prepared = penalty_valuations[name];
