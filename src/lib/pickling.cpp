@@ -49,29 +49,20 @@ py::Ref pickle_reduction(PyObject* self, py::Ref payload) {
   return py::check(Py_BuildValue("(O(O))", restore.get(), payload.get()));
 }
 
-namespace {
-
-py::Ref module_attribute(const char* module, const char* name) {
-  py::Ref imported = py::check(PyImport_ImportModule(module));
-  return py::check(PyObject_GetAttrString(imported.get(), name));
-}
-
-}  // namespace
-
 py::Ref attribute_reduction(py::Ref object, const char* name) {
-  py::Ref getattr = module_attribute("builtins", "getattr");
+  py::Ref getattr = py::module_attribute("builtins", "getattr");
   return py::check(Py_BuildValue("(O(Os))", getattr.get(), object.get(), name));
 }
 
 py::Ref item_reduction(py::Ref object, py::Ref key) {
-  py::Ref getitem = module_attribute("operator", "getitem");
+  py::Ref getitem = py::module_attribute("operator", "getitem");
   return py::check(Py_BuildValue("(O(OO))", getitem.get(), object.get(), key.get()));
 }
 
 py::Ref unpickled_as(PyTypeObject* type, py::Ref object) {
   if (Py_TYPE(object.get()) != type) {
     const char* dot = std::strrchr(type->tp_name, '.');
-    py::raise(module_attribute("pickle", "UnpicklingError").get(),
+    py::raise(py::module_attribute("pickle", "UnpicklingError").get(),
               std::string("the pickled data holds a ") + py::type_name(object.get()) + ", not a " +
                   (dot ? dot + 1 : type->tp_name));
   }

@@ -26,6 +26,11 @@ uint64_t to_count(PyObject* object) {
   return value;
 }
 
+Ref module_attribute(const char* module, const char* name) {
+  Ref imported = check(PyImport_ImportModule(module));
+  return check(PyObject_GetAttrString(imported.get(), name));
+}
+
 Ref from_text(const std::string& text) {
   return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }

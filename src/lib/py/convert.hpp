@@ -50,6 +50,10 @@ std::string cannot_convert_message(PyObject* object, const char* target);
 
 const char* type_name(PyObject* object);  // the type's __qualname__, for messages
 
+// `module.name`, the module imported at the call: packages the module uses are never imported
+// at its own import.
+Ref module_attribute(const char* module, const char* name);
+
 // A count of items as the interpreter's containers take it; MemoryError beyond what any
 // container can hold (a tuple of 2**63 items).
 Py_ssize_t container_size(size_t count);

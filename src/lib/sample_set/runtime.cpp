@@ -1,20 +1,17 @@
 #include "lib/sample_set/runtime.hpp"
 
+#include "lib/py/convert.hpp"
 #include "lib/py/error.hpp"
 
 namespace vn::bind {
 
 namespace {
 
-py::Ref attribute(const char* module, const char* name) {
-  py::Ref imported = py::check(PyImport_ImportModule(module));
-  return py::check(PyObject_GetAttrString(imported.get(), name));
-}
-
 // orjson's fallback for objects it does not write natively.
 PyObject* ndarray_to_list(PyObject*, PyObject* object) {
   return py::guard([&] {
-    const int is_array = PyObject_IsInstance(object, attribute("numpy", "ndarray").get());
+    const int is_array =
+        PyObject_IsInstance(object, py::module_attribute("numpy", "ndarray").get());
     py::check_status(is_array);
     if (is_array) return py::check(PyObject_CallMethod(object, "tolist", nullptr));
     return py::Ref::borrow(object);
@@ -103,13 +100,13 @@ def get_backend_calculation_time(metadata):
 }  // namespace
 
 py::Ref data_frame(PyObject* columns) {
-  py::Ref from_dict =
-      py::check(PyObject_GetAttrString(attribute("pandas", "DataFrame").get(), "from_dict"));
+  py::Ref from_dict = py::check(
+      PyObject_GetAttrString(py::module_attribute("pandas", "DataFrame").get(), "from_dict"));
   return py::check(PyObject_CallOneArg(from_dict.get(), columns));
 }
 
 py::Ref side_by_side(PyObject* left, PyObject* right) {
-  py::Ref concat = attribute("pandas", "concat");
+  py::Ref concat = py::module_attribute("pandas", "concat");
   py::Ref tables = py::check(Py_BuildValue("[OO]", left, right));
   py::Ref args = py::check(PyTuple_Pack(1, tables.get()));
   py::Ref kwargs = py::check(Py_BuildValue("{s:i}", "axis", 1));
@@ -131,7 +128,7 @@ py::Ref json_dumps(PyObject* value) {
 }
 
 py::Ref json_loads(PyObject* text) {
-  return py::check(PyObject_CallOneArg(attribute("orjson", "loads").get(), text));
+  return py::check(PyObject_CallOneArg(py::module_attribute("orjson", "loads").get(), text));
 }
 
 py::Ref backend_calculation_time(PyObject* metadata) {
