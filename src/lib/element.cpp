@@ -75,8 +75,6 @@ py::Ref reduce_range(PyObject* self, const py::Args&) {
   return attribute_reduction(wrap(std::move(element)), "belong_to");
 }
 
-const py::Signature kReduceRange("__reduce__", {});
-
 }  // namespace
 
 py::ClassDef define_element() {
@@ -136,8 +134,7 @@ py::ClassDef define_range() {
       field_getter<&Range::end>("end", "The end, an expression: the range stops before it."),
   };
   def.family_methods = value_copying<Range>();
-  def.family_methods.push_back(
-      py::method<&reduce_range, kReduceRange>("The range's pickled form."));
+  def.family_methods.push_back(reduce_method<&reduce_range>());
   def.slots = {
       py::unary_slot<Range, &range_str>(Py_tp_str),
       py::unary_slot<Range, &range_repr>(Py_tp_repr),

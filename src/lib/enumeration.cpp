@@ -58,8 +58,6 @@ py::Ref reduce_member(PyObject* self, const py::Args&) {
                              std::strchr(text, '.') + 1);
 }
 
-const py::Signature kReduce("__reduce__", {});
-
 }  // namespace
 
 py::Ref enum_member(PyTypeObject* type, int64_t value) {
@@ -70,7 +68,7 @@ namespace enumeration_detail {
 
 py::ClassDef base(const char* name, MemberHash hash) {
   py::ClassDef def = py::class_of<EnumValue>(name);
-  def.family_methods = {py::method<&reduce_member, kReduce>("The member's pickled form.")};
+  def.family_methods = {reduce_method<&reduce_member>()};
   def.slots = {
       py::unary_slot<EnumValue, &text_of>(Py_tp_repr),
       py::unary_slot<EnumValue, &text_of>(Py_tp_str),

@@ -1,7 +1,5 @@
 #include "lib/pickling.hpp"
 
-#include <cstring>
-
 #include "lib/model_objects.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/error.hpp"
@@ -14,7 +12,6 @@ namespace {
 
 const py::Signature kCopy("__copy__", {});
 const py::Signature kDeepCopy("__deepcopy__", {{"memo"}});
-const py::Signature kReduce("__reduce__", {});
 
 template <class T>
 py::Ref copied(PyObject* self, const py::Args&) {
@@ -41,6 +38,7 @@ py::Ref from_pickle(PyTypeObject* type, const py::Args& args) {
 
 }  // namespace
 
+const py::Signature kReduce("__reduce__", {});
 const py::Signature kFromPickle("_from_pickle", {{"payload"}});
 
 py::Ref pickle_reduction(PyObject* self, py::Ref payload) {
@@ -61,10 +59,9 @@ py::Ref item_reduction(py::Ref object, py::Ref key) {
 
 py::Ref unpickled_as(PyTypeObject* type, py::Ref object) {
   if (Py_TYPE(object.get()) != type) {
-    const char* dot = std::strrchr(type->tp_name, '.');
     py::raise(py::module_attribute("pickle", "UnpicklingError").get(),
               std::string("the pickled data holds a ") + py::type_name(object.get()) + ", not a " +
-                  (dot ? dot + 1 : type->tp_name));
+                  _PyType_Name(type));
   }
   return object;
 }
@@ -80,7 +77,7 @@ std::vector<PyMethodDef> value_copying() {
 template <class T>
 std::vector<PyMethodDef> model_pickling() {
   std::vector<PyMethodDef> methods = value_copying<T>();
-  methods.push_back(py::method<&reduce_model_object<T>, kReduce>("The object's pickled form."));
+  methods.push_back(reduce_method<&reduce_model_object<T>>());
   methods.push_back(py::class_method<&from_pickle, kFromPickle>("The object a pickle holds."));
   return methods;
 }

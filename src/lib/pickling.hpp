@@ -33,6 +33,13 @@ py::Ref item_reduction(py::Ref object, py::Ref key);
 // The object `_from_pickle` read, once checked to be of the class it was called on.
 py::Ref unpickled_as(PyTypeObject* type, py::Ref object);
 
+extern const py::Signature kReduce;
 extern const py::Signature kFromPickle;
+
+// The `__reduce__` method that F implements.
+template <py::Ref (*F)(PyObject* self, const py::Args&)>
+PyMethodDef reduce_method() {
+  return py::method<F, kReduce>("The object's pickled form.");
+}
 
 }  // namespace vn::bind

@@ -174,7 +174,6 @@ py::Ref reduce_dummy_indexed(PyObject* self, const py::Args&) {
 
 const py::Signature kSum("sum", {});
 const py::Signature kProd("prod", {});
-const py::Signature kReduceDummyIndexed("__reduce__", {});
 
 }  // namespace
 
@@ -221,8 +220,7 @@ py::ClassDef define_dummy_indexed_var() {
       "    >>> type(x[:]).__name__\n"
       "    'DummyIndexedVar'";
   def.family_methods = value_copying<DummyIndexedVar>();
-  def.family_methods.push_back(
-      py::method<&reduce_dummy_indexed, kReduceDummyIndexed>("The object's pickled form."));
+  def.family_methods.push_back(reduce_method<&reduce_dummy_indexed>());
   def.methods = {
       py::method<&reduce_slices<ReductionKind::Sum>, kSum>(
           "The sum over the sliced axes, the first slice outermost.\n"

@@ -2,7 +2,6 @@
 
 namespace vn::bind {
 
-const py::Signature kReduceSignature("__reduce__", {});
 const py::Signature kToDictSignature("to_dict", {});
 const py::Signature kFromDictSignature("from_dict", {{"dict"}});
 const py::Signature kToJsonSignature("to_json", {});

@@ -23,8 +23,6 @@ struct ConversionDocs {
   const char* from_json;
 };
 
-extern const py::Signature kReduceSignature;
-
 // `__reduce__` and `_from_pickle` of a result class: a result pickles as its dict form, which
 // reads back exactly.
 template <py::Ref (*ToDict)(PyObject* self, const py::Args&), py::Ref (*FromDict)(const py::Args&)>
@@ -37,7 +35,7 @@ struct ResultPickling {
   }
   static std::vector<PyMethodDef> methods() {
     return {
-        py::method<&reduce, kReduceSignature>("The object's pickled form."),
+        reduce_method<&reduce>(),
         py::class_method<&from_pickle, kFromPickle>("The object a pickle holds."),
     };
   }
