@@ -119,3 +119,20 @@ def problems(draw):
 def objects():
     """Any of the five kinds to_protobuf accepts."""
     return st.one_of(expressions(), conditions(), constraints(), penalty_terms(), problems())
+
+
+def same_model(back, obj, same_tree):
+    """Whether `back` is `obj` again, part by part, with trees compared by `same_tree`."""
+    if type(back) is not type(obj):
+        return False
+    if isinstance(obj, vn.Problem):
+        return (back.name == obj.name and back.sense == obj.sense
+                and same_tree(back.objective, obj.objective)
+                and all(getattr(back, parts).keys() == getattr(obj, parts).keys()
+                        and all(same_model(getattr(back, parts)[name], part, same_tree)
+                                for name, part in getattr(obj, parts).items())
+                        for parts in ("constraints", "custom_penalty_terms")))
+    if isinstance(obj, (vn.Constraint, vn.CustomPenaltyTerm)):
+        return (back.name == obj.name and same_tree(back.expression, obj.expression)
+                and repr(back.forall) == repr(obj.forall))
+    return same_tree(back, obj)

@@ -13,7 +13,7 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import varnova as vn
-from models import objects
+from models import objects, same_model
 
 PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
 RESULT = pathlib.Path(__file__).parent.parent / "examples" / "result.json"
@@ -23,25 +23,14 @@ def latex(obj):
     return obj._repr_latex_() if hasattr(obj, "_repr_latex_") else None
 
 
-def same(back, obj):
-    """Everything a reader can see: the structure is_same compares, and the texts, whose reprs
-    and LaTeX name the LaTeX and descriptions is_same ignores."""
-    if type(back) is not type(obj):
-        return False
-    if isinstance(obj, vn.Problem):
-        return (back.name == obj.name and back.sense == obj.sense
-                and same(back.objective, obj.objective)
-                and back.constraints.keys() == obj.constraints.keys()
-                and all(same(back.constraints[k], c) for k, c in obj.constraints.items())
-                and back.custom_penalty_terms.keys() == obj.custom_penalty_terms.keys()
-                and all(same(back.custom_penalty_terms[k], t)
-                        for k, t in obj.custom_penalty_terms.items())
-                and latex(back) == latex(obj))
-    if isinstance(obj, (vn.Constraint, vn.CustomPenaltyTerm)):
-        return (back.name == obj.name and vn.is_same(back.expression, obj.expression)
-                and repr(back.expression) == repr(obj.expression)
-                and repr(back.forall) == repr(obj.forall) and latex(back) == latex(obj))
+def exactly(back, obj):
+    """Everything a reader can see of a tree: the structure is_same compares, and the texts,
+    whose reprs and LaTeX name the LaTeX and descriptions is_same ignores."""
     return vn.is_same(back, obj) and repr(back) == repr(obj) and latex(back) == latex(obj)
+
+
+def same(back, obj):
+    return same_model(back, obj, exactly) and latex(back) == latex(obj)
 
 
 @st.composite
