@@ -14,6 +14,7 @@ from hypothesis import strategies as st
 
 import varnova as vn
 from models import objects, same_model
+from protobuf_peer import messages
 
 PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
 RESULT = pathlib.Path(__file__).parent.parent / "examples" / "result.json"
@@ -153,62 +154,12 @@ def test_hostile_payloads_raise(cls, payload, error):
         cls._from_pickle(payload)
 
 
-def test_hostile_latex_fields_are_refused():
-    # A payload giving LaTeX or a description to a node that carries none.
-    number = vn.NumberLit(3).__reduce__()[1][0]
-    for field in (b"\x5a\x01a", b"\x62\x01a"):  # ExprNode fields 11 and 12, "a"
-        with pytest.raises(vn.ProtobufDeserializationError):
-            vn.NumberLit._from_pickle(with_node_field(number, field))
-
-
-def with_node_field(payload, field):
-    """The payload with `field` appended to its one node, lengths adjusted along the path
-    Header.expr (6) -> Expr.expr_nodes (3)."""
-    def fields(data):
-        at = 0
-        while at < len(data):
-            key, at = varint(data, at)
-            if key & 7 == 2:
-                size, start = varint(data, at)
-                yield key, data[start:start + size]
-                at = start + size
-            else:
-                value, at = varint(data, at)
-                yield key, value
-
-    def write(key, value):
-        if key & 7 == 2:
-            return encode(key) + encode(len(value)) + value
-        return encode(key) + encode(value)
-
-    def rewrite(data, path):
-        out = b""
-        for key, value in fields(data):
-            if path and key >> 3 == path[0] and key & 7 == 2:
-                value = rewrite(value, path[1:]) if len(path) > 1 else value + field
-            out += write(key, value)
-        return out
-
-    return rewrite(payload, [6, 3])
-
-
-def varint(data, at):
-    shift = result = 0
-    while True:
-        byte = data[at]
-        at += 1
-        result |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            return result, at
-
-
-def encode(value):
-    out = b""
-    while value >= 0x80:
-        out += bytes([value & 0x7F | 0x80])
-        value >>= 7
-    return out + bytes([value])
+@pytest.mark.parametrize("text", ["latex", "description"])
+def test_texts_on_a_node_that_carries_none_are_refused(text):
+    header = messages().Header.FromString(vn.NumberLit(3).__reduce__()[1][0])
+    setattr(header.expr.expr_nodes[0], text, "a")
+    with pytest.raises(vn.ProtobufDeserializationError):
+        vn.NumberLit._from_pickle(header.SerializeToString())
 
 
 @settings(max_examples=200, deadline=None)
