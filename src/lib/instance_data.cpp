@@ -41,25 +41,22 @@ class NestedReader {
     DepthGuard guard;
     if (level == array_.ndim) {
       if (is_sequence(object)) {
-        data_error(name_, "has more than the problem's " + dimensions(array_.ndim) + ": " +
-                              (path_.empty() ? name_ : entry_text(name_, path_)) + " is a " +
-                              py::type_name(object));
+        data_error(name_, "has more than the problem's " + dimensions(array_.ndim) + ": " + here() +
+                              " is a " + py::type_name(object));
       }
       const double value = PyFloat_AsDouble(object);
       if (value == -1.0 && PyErr_Occurred()) {
         if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::ErrorAlreadySet{};
         PyErr_Clear();
-        data_error(name_, std::string("is not numeric: ") +
-                              (path_.empty() ? name_ : entry_text(name_, path_)) + " is a " +
-                              py::type_name(object));
+        data_error(name_,
+                   std::string("is not numeric: ") + here() + " is a " + py::type_name(object));
       }
       array_.values.push_back(value);
       return;
     }
     if (!is_sequence(object)) {
-      data_error(name_, "has fewer than the problem's " + dimensions(array_.ndim) + ": " +
-                            (path_.empty() ? name_ : entry_text(name_, path_)) + " is a " +
-                            py::type_name(object));
+      data_error(name_, "has fewer than the problem's " + dimensions(array_.ndim) + ": " + here() +
+                            " is a " + py::type_name(object));
     }
     // A snapshot: reading an item may run Python that changes the list being read.
     const py::Sequence rows(object);
@@ -71,6 +68,9 @@ class NestedReader {
     std::vector<uint64_t>& offsets = array_.offsets[level];
     offsets.push_back(offsets.back() + static_cast<uint64_t>(rows.size()));
   }
+
+  // The entry being read, as the error messages name it: `c` or `c[1][0]`.
+  std::string here() const { return path_.empty() ? name_ : entry_text(name_, path_); }
 
   const std::string& name_;
   InstanceArray array_;
