@@ -80,7 +80,7 @@ def test_classes_without_constructor(cls):
 def test_second_initialization_in_one_process_raises_import_error():
     code = (
         "import sys, varnova\n"
-        "del sys.modules['varnova']\n"
+        "del sys.modules['varnova'], sys.modules['varnova._core']\n"
         "try:\n"
         "    import varnova\n"
         "except ImportError as error:\n"
@@ -123,3 +123,17 @@ def test_text_signatures(obj, signature):
 def test_functions_are_builtins_of_the_module(name):
     function = getattr(vn, name)
     assert function.__module__ == "varnova" and function.__name__ == name
+
+
+def test_the_package_holds_its_compiled_core_stub_and_python_modules():
+    import pathlib
+
+    import varnova.solvers
+
+    package = pathlib.Path(vn.__file__).parent
+    assert vn.__name__ == "varnova" and vn._core.__name__ == "varnova._core"
+    assert pathlib.Path(vn._core.__file__).parent == package
+    assert (package / "py.typed").exists() and (package / "__init__.pyi").exists()
+    # A Python module of the package is a file of its own, so its tracebacks show its lines.
+    assert pathlib.Path(varnova.solvers.__file__).parent == package
+    assert vn.Placeholder is vn._core.Placeholder and vn.__all__ is vn._core.__all__

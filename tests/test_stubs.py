@@ -6,7 +6,7 @@ import pytest
 
 api = pytest.importorskip("mypy.api")
 
-STUBS = pathlib.Path(__file__).parent.parent / "stubs"
+STUBS = pathlib.Path(__file__).parent.parent / "src"
 
 PRELUDE = """
 import varnova as vn

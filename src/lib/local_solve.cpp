@@ -3,7 +3,6 @@
 #include "evaluate/compiled_model.hpp"
 #include "evaluate/data_check.hpp"
 #include "lib/instance_data.hpp"
-#include "lib/local_solvers_source.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/dict.hpp"
 #include "lib/py/numpy.hpp"
@@ -72,20 +71,6 @@ py::Ref model_to_python(const CompiledModel& model, ProblemSense sense) {
   return dict;
 }
 
-// The bridge's solve function, compiled on first use and kept for the process.
-PyObject* bridge() {
-  static PyObject* function = nullptr;
-  if (!function) {
-    py::Ref globals = py::check(PyDict_New());
-    py::check_status(PyDict_SetItemString(globals.get(), "__builtins__", PyEval_GetBuiltins()));
-    py::check_status(PyDict_SetItemString(globals.get(), "__name__",
-                                          py::from_text("varnova.local_solvers").get()));
-    py::check(PyRun_String(kLocalSolversSource, Py_file_input, globals.get(), globals.get()));
-    function = py::Ref::borrow(PyDict_GetItemString(globals.get(), "solve")).release();
-  }
-  return function;
-}
-
 }  // namespace
 
 py::Ref solve_locally(PyObject* problem_object, const Problem& problem, PyObject* data,
@@ -96,7 +81,8 @@ py::Ref solve_locally(PyObject* problem_object, const Problem& problem, PyObject
   py::Ref model =
       model_to_python(compile(problem, symbols, converted, &poll_interrupt), problem.sense());
   py::Ref module = py::check(PyImport_ImportModule("varnova"));
-  return py::check(PyObject_CallFunctionObjArgs(bridge(), module.get(), problem_object, data,
+  py::Ref solve = py::module_attribute("varnova.solvers", "solve");
+  return py::check(PyObject_CallFunctionObjArgs(solve.get(), module.get(), problem_object, data,
                                                 model.get(), solver, nullptr));
 }
 

@@ -5,8 +5,8 @@
 
 namespace vn::bind {
 
-// Problem.solve: the problem compiled with its checked data, handed to the Python bridge
-// (local_solvers.py) for the named solver; returns the bridge's SampleSet.
+// Problem.solve: the problem compiled with its checked data, handed to the Python module
+// varnova.solvers for the named solver; returns the bridge's SampleSet.
 py::Ref solve_locally(PyObject* problem_object, const Problem& problem, PyObject* data,
                       PyObject* solver);
 

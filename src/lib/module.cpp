@@ -26,8 +26,9 @@ namespace vn::bind {
 
 namespace {
 
+// The compiled core of the package; varnova/__init__.py presents its names as the module varnova.
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "varnova", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "varnova._core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 std::atomic<bool> initialized{false};
@@ -99,7 +100,7 @@ void initialize(PyObject* module) {
 
 }  // namespace vn::bind
 
-PyMODINIT_FUNC PyInit_varnova() {
+PyMODINIT_FUNC PyInit__core() {
   using namespace vn;
   py::Ref module = py::Ref::steal(PyModule_Create(&bind::module_definition));
   if (!module) return nullptr;

@@ -215,7 +215,8 @@ Ref function(PyObject* module, const char* doc = "") {
   PyMethodDef* def = keep(
       PyMethodDef{S.name(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(+thunk)),
                   METH_FASTCALL | METH_KEYWORDS, keep(docstring(S, false, doc))});
-  Ref module_name = check(PyModule_GetNameObject(module));
+  // Named for the package that presents it, as the classes are.
+  Ref module_name = check(PyUnicode_FromString("varnova"));
   return check(PyCFunction_NewEx(def, module, module_name.get()));
 }
 
