@@ -54,8 +54,8 @@ def test_highs_takes_continuous_and_integer_variables():
 
 
 @pytest.mark.parametrize("solver, message", [
-    ("highs", r"HiGHS takes linear models only: the objective has the term x\[0\] \* x\[1\], "
-              r"of degree 2"),
+    ("highs", r"HiGHS takes a quadratic objective of continuous variables only: the objective "
+              r"has the term x\[0\] \* x\[1\], of degree 2"),
 ])
 def test_a_model_the_solver_cannot_take_names_the_term(solver, message):
     require(solver)

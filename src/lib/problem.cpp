@@ -1,13 +1,11 @@
 #include "model/problem/problem.hpp"
-#include "evaluate/data_check.hpp"
-#include "evaluate/problem_evaluation.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/conversion_to_model.hpp"
 #include "lib/enumeration.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/instance.hpp"
 #include "lib/instance_data.hpp"
-#include "lib/local_solve.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
@@ -187,6 +185,45 @@ constexpr const char* kEvaluateDoc =
 const py::Signature kPlaceholders("placeholders", {});
 const py::Signature kCheckInstanceData("check_instance_data", {{"data"}});
 const py::Signature kEvaluate("evaluate", {{"data"}, {"solutions"}});
+const py::Signature kInstantiate("instantiate", {{"data"}});
+
+constexpr const char* kInstantiateDoc =
+    "Expands the problem with instance data into the arrays a solver takes: an Instance.\n"
+    "\n"
+    "The data is checked as check_instance_data does, every index the problem reads with it\n"
+    "included. Each entry of each decision variable becomes a column (with its kind and\n"
+    "bounds); the objective, each constraint and each penalty term become polynomials in the\n"
+    "columns, one row per forall index tuple, in flat NumPy arrays: linear terms row by row\n"
+    "(compressed sparse rows), quadratic and higher terms beside them. Functions of decision\n"
+    "variables (abs, floor, log, a fractional power, ...) stay what they are, as function\n"
+    "nodes, for a solver to take or to refuse by name. The expansion runs without the\n"
+    "interpreter lock, so that independent instances build in parallel threads.\n"
+    "\n"
+    "Args:\n"
+    "    data: A dict of placeholder name -> value: a number, an array, nested lists, or\n"
+    "        anything with to_numpy() (a pandas DataFrame or Series).\n"
+    "\n"
+    "Returns:\n"
+    "    A varnova.instance.Instance.\n"
+    "\n"
+    "Raises:\n"
+    "    ValueError: the data does not fit the problem (see check_instance_data), or the\n"
+    "        instance would be larger than an instance may be (2**28 columns, forall index\n"
+    "        tuples or monomials), refused before it is built where the sizes tell.\n"
+    "    TypeError: data is not a dict, or a name is not a str.\n"
+    "\n"
+    "Example:\n"
+    "    >>> c = vn.Placeholder(\"c\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(c.len_at(0),))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=c.len_at(0))\n"
+    "    >>> problem = vn.Problem(\"p\")\n"
+    "    >>> problem += vn.sum(i, c[i] * x[i])\n"
+    "    >>> problem += vn.Constraint(\"two\", vn.sum(i, x[i]) == 2)\n"
+    "    >>> instance = problem.instantiate({\"c\": [3, 1, 2]})\n"
+    "    >>> instance.objective.linear\n"
+    "    array([3., 1., 2.])\n"
+    "    >>> instance.constraints[\"two\"].rhs\n"
+    "    array([2.])";
 const py::Signature kSolve("solve", {{"data"}, py::keyword_only("solver", "'highs'")});
 
 constexpr const char* kSolveDoc =
@@ -249,27 +286,23 @@ py::Ref placeholders(PyObject* self, const py::Args&) {
   return result;
 }
 
-// The data read and checked against the problem.
-InstanceData checked_data(const Problem& problem, const ProblemSymbols& symbols, PyObject* data) {
-  InstanceData converted = instance_data_from_python(data, symbols);
-  check_instance_data(problem, symbols, converted, &poll_interrupt);
-  return converted;
-}
+// Copies of the problem below: reading the arguments runs Python, which may change the problem.
 
 py::Ref check_data(PyObject* self, const py::Args& args) {
-  const Problem& problem = py::value_of<Problem>(self);
-  checked_data(problem, symbols_of(problem), args[0]);
+  const Problem problem = py::value_of<Problem>(self);
+  instantiate_from_python(problem, args[0]);
   return py::Ref::borrow(Py_None);
 }
 
-py::Ref evaluate_solutions(PyObject* self, const py::Args& args) {
-  // A copy: reading the arguments runs Python, which may change the problem.
+py::Ref instantiate(PyObject* self, const py::Args& args) {
   const Problem problem = py::value_of<Problem>(self);
-  const ProblemSymbols symbols = symbols_of(problem);
-  const InstanceData data = checked_data(problem, symbols, args[0]);
-  const Solutions solutions = solutions_from_python(args[1], symbols);
-  return wrap_value(ClassId::Evaluation, evaluate(problem, symbols, data, solutions.variables,
-                                                  solutions.count, &poll_interrupt));
+  return instance_object(instantiate_from_python(problem, args[0]));
+}
+
+py::Ref evaluate_solutions(PyObject* self, const py::Args& args) {
+  const Problem problem = py::value_of<Problem>(self);
+  const std::shared_ptr<const Instance> instance = instantiate_from_python(problem, args[0]);
+  return wrap_value(ClassId::Evaluation, evaluate_from_python(*instance, args[1]));
 }
 
 py::Ref solve(PyObject* self, const py::Args& args) {
@@ -277,9 +310,11 @@ py::Ref solve(PyObject* self, const py::Args& args) {
   if (!PyUnicode_Check(solver.get())) {
     py::convert_argument("solver", [&]() -> int { py::cannot_convert(solver.get(), "str"); });
   }
-  // A copy: reading the data runs Python, which may change the problem.
   const Problem problem = py::value_of<Problem>(self);
-  return solve_locally(self, problem, args[0], solver.get());
+  py::Ref instance = instance_object(instantiate_from_python(problem, args[0]));
+  py::Ref solve = py::module_attribute("varnova.solvers", "solve");
+  return py::check(
+      PyObject_CallFunctionObjArgs(solve.get(), self, instance.get(), solver.get(), nullptr));
 }
 
 }  // namespace
@@ -337,6 +372,7 @@ py::ClassDef define_problem() {
       repr_latex_method<Problem, &problem_latex>(),
       py::method<&placeholders, kPlaceholders>(kPlaceholdersDoc),
       py::method<&check_data, kCheckInstanceData>(kCheckInstanceDataDoc),
+      py::method<&instantiate, kInstantiate>(kInstantiateDoc),
       py::method<&evaluate_solutions, kEvaluate>(kEvaluateDoc),
       py::method<&solve, kSolve>(kSolveDoc),
   };

@@ -8,6 +8,8 @@ from typing_extensions import Self
 import numpy as np
 import numpy.typing as npt
 
+from varnova.instance import Instance as _Instance
+
 __all__ = [
     "__version__",
     "ModelingError",
@@ -469,6 +471,7 @@ class Problem(_Copyable):
     def custom_penalty_terms(self) -> dict[str, CustomPenaltyTerm]: ...
     def placeholders(self) -> dict[str, dict[str, Any]]: ...
     def check_instance_data(self, data: Mapping[str, _InstanceValue]) -> None: ...
+    def instantiate(self, data: Mapping[str, _InstanceValue]) -> _Instance: ...
     def evaluate(
         self, data: Mapping[str, _InstanceValue], solutions: Record | Mapping[str, npt.ArrayLike]
     ) -> Evaluation: ...

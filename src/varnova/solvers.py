@@ -1,28 +1,26 @@
-"""The Python half of Problem.solve: a problem, expanded by the core with its data into
-polynomials in the entries of its decision variables, handed to HiGHS or to dimod's samplers.
+"""The solvers behind ``Problem.solve``: an Instance handed to HiGHS or to dimod's samplers.
 
-The model it receives is a dict:
-    sense        "minimize" or "maximize"
-    variables    [{"name", "kind" (the class name), "shape", "lower", "upper"}], the bounds
-                 one float64 array each, row-major
-    objective    [(coefficient, ((variable name, row-major position), ...), text), ...]
-    constraints  [(name, "<=" | ">=" | "==", terms)], one per forall instance, the terms those
-                 of left - right
-    penalties    [(name, terms)], one per forall instance
-The solvers come from PyPI as the "solve" extra; each is imported on first use.
+Every solver reads the instance's arrays (see ``varnova.instance``) and gives back the values of
+its columns, one row per sample; the samples are then evaluated on the instance, as a solving
+service would. The solvers come from PyPI as the "solve" extra; each is imported on first use.
 """
 
+from __future__ import annotations
+
 import importlib
-import math
+from typing import Any
 
 import numpy as np
+
+import varnova as vn
+from varnova.instance import FUNCTIONS, Instance
 
 EXTRA = 'pip install "varnova[solve]"'
 SOLVERS = ("highs", "exact", "anneal")
 INTEGRAL = ("BinaryVar", "IntegerVar", "SemiIntegerVar")
 
 
-def _require(module, package):
+def _require(module: str, package: str) -> Any:
     try:
         return importlib.import_module(module)
     except ImportError as error:
@@ -30,160 +28,183 @@ def _require(module, package):
                           f"{EXTRA}") from error
 
 
-def _parts(model):
-    yield "the objective", model["objective"]
-    for name, _, terms in model["constraints"]:
-        yield f"constraint {name}", terms
-    for name, terms in model["penalties"]:
-        yield f"penalty term {name}", terms
+# ---- what a solver can take
+
+def _parts(instance: Instance):
+    """Each part's name as messages give it, with its polynomial's arrays."""
+    yield "the objective", instance.objective, None
+    for name, part in instance.constraints.items():
+        yield f"constraint {name}", part, part
+    for name, part in instance.penalties.items():
+        yield f"penalty term {name}", part, part
 
 
-def _refuse_degree(model, degree, solver):
-    for part, terms in _parts(model):
-        for _, entries, text in terms:
-            if len(entries) > degree:
-                kind = "linear" if degree == 1 else "quadratic"
-                raise ValueError(f"{solver} takes {kind} models only: {part} has the term "
-                                 f"{text}, of degree {len(entries)}")
+def _refuse(instance: Instance, solver: str, taken: str, part: str, factors: Any) -> None:
+    degree = len(factors)
+    functions = [FUNCTIONS[instance.nodes.function[-1 - f]] for f in factors if f < 0]
+    what = (f"the function {functions[0]} of a decision variable" if functions
+            else f"degree {degree}")
+    raise ValueError(f"{solver} takes {taken} only: {part} has the term "
+                     f"{instance.monomial_text(factors)}, of {what}")
 
 
-def _refuse_kinds(model, kinds, solver):
-    for variable in model["variables"]:
-        if variable["kind"] not in kinds:
+def _refuse_beyond(instance: Instance, solver: str, degree: int,
+                   quadratic_in_constraints: bool = True) -> None:
+    """Refuses terms of more than `degree`, and function nodes, naming the first."""
+    taken = "linear models" if degree == 1 else "quadratic models"
+    for part, polynomial, rows in _parts(instance):
+        if degree < 2 or (rows is not None and not quadratic_in_constraints):
+            if len(polynomial.quadratic):
+                q = polynomial.quadratic
+                _refuse(instance, solver, taken, part, (q.a[0], q.b[0]))
+        for monomials in (polynomial.higher, polynomial.nonlinear):
+            if len(monomials):
+                _refuse(instance, solver, taken, part, monomials.factors_of(0))
+
+
+def _refuse_kinds(instance: Instance, kinds: tuple[str, ...], solver: str) -> None:
+    for variable in instance.variables.values():
+        if variable.kind not in kinds:
             raise ValueError(f"{solver} takes {' and '.join(kinds)} variables only: "
-                             f"{variable['name']} is a {variable['kind']}")
+                             f"{variable.name} is a {variable.kind}")
 
 
-def _entries(model):
-    """Every entry of every variable: (name, position), kind, lower, upper."""
-    for variable in model["variables"]:
-        for position in range(int(np.prod(variable["shape"], dtype=np.int64))):
-            yield ((variable["name"], position), variable["kind"],
-                   float(variable["lower"][position]), float(variable["upper"][position]))
+# ---- what the solver minimises
+
+def _minimised(instance: Instance) -> tuple[float, np.ndarray, tuple]:
+    """The objective (negated to maximise) plus every penalty term, summed over its rows:
+    (constant, cost per column, (a, b, coefficients) of the quadratic terms)."""
+    sign = -1.0 if instance.sense == "maximize" else 1.0
+    objective = instance.objective
+    constant = sign * objective.constant
+    linear = sign * np.asarray(objective.linear)
+    a = [objective.quadratic.a]
+    b = [objective.quadratic.b]
+    c = [sign * objective.quadratic.coefficients]
+    for part in instance.penalties.values():
+        constant += part.constant.sum()
+        linear = linear + np.bincount(part.columns, part.coefficients, minlength=len(linear))
+        a.append(part.quadratic.a)
+        b.append(part.quadratic.b)
+        c.append(part.quadratic.coefficients)
+    return constant, linear, (np.concatenate(a), np.concatenate(b), np.concatenate(c))
 
 
-def _arrays(model, samples):
-    """{name: array of (samples, *shape)} from a list of {(name, position): value}."""
-    arrays = {}
-    for variable in model["variables"]:
-        shape = tuple(variable["shape"])
-        size = int(np.prod(shape, dtype=np.int64))
-        values = np.array([[sample.get((variable["name"], k), 0.0) for k in range(size)]
-                           for sample in samples], dtype=np.float64).reshape((len(samples),) + shape)
-        if variable["kind"] in INTEGRAL:
-            values = np.round(values)  # a MIP solver's integers are whole within a tolerance
-        arrays[variable["name"]] = values + 0.0  # no -0.0
-
-    return arrays
-
-
-def _objective_and_penalties(model):
-    """What the solver minimises: the objective (negated to maximise) and every penalty."""
-    sign = -1.0 if model["sense"] == "maximize" else 1.0
-    terms = [(sign * c, entries, text) for c, entries, text in model["objective"]]
-    for _, penalty in model["penalties"]:
-        terms += penalty
-    return terms
+def _constraint_rows(instance: Instance) -> tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray,
+                                                     np.ndarray]:
+    """Every constraint's rows stacked: (row_start, columns, coefficients, lower, upper)."""
+    starts, columns, coefficients, lower, upper = [np.zeros(1, np.int64)], [], [], [], []
+    offset = 0
+    for part in instance.constraints.values():
+        starts.append(part.row_start[1:].astype(np.int64) + offset)
+        offset += len(part.columns)
+        columns.append(part.columns)
+        coefficients.append(part.coefficients)
+        rhs = part.rhs
+        lower.append(rhs if part.sense in (">=", "==") else np.full(part.rows, -np.inf))
+        upper.append(rhs if part.sense in ("<=", "==") else np.full(part.rows, np.inf))
+    empty = [np.zeros(0)]
+    return (np.concatenate(starts), np.concatenate(columns or [np.zeros(0, np.int32)]),
+            np.concatenate(coefficients or empty), np.concatenate(lower or empty),
+            np.concatenate(upper or empty))
 
 
 # ---- HiGHS
 
-def _highs(model):
+def _highs(instance: Instance) -> tuple[np.ndarray, list[int]]:
     highspy = _require("highspy", "highspy")
-    _refuse_degree(model, 1, "HiGHS")
-    integrality = {"BinaryVar": highspy.HighsVarType.kInteger,
-                   "IntegerVar": highspy.HighsVarType.kInteger,
-                   "ContinuousVar": highspy.HighsVarType.kContinuous,
-                   "SemiIntegerVar": highspy.HighsVarType.kSemiInteger,
-                   "SemiContinuousVar": highspy.HighsVarType.kSemiContinuous}
+    _refuse_beyond(instance, "HiGHS", 2, quadratic_in_constraints=False)
+    constant, cost, (qa, qb, qc) = _minimised(instance)
+    if len(qc):
+        integral = [v for v in instance.variables.values() if v.kind != "ContinuousVar"]
+        if integral:
+            _refuse(instance, "HiGHS", "a quadratic objective of continuous variables",
+                    "the objective", (qa[0], qb[0]))
+    kinds = {"BinaryVar": 1, "IntegerVar": 1, "ContinuousVar": 0, "SemiContinuousVar": 2,
+             "SemiIntegerVar": 3}
+    integrality = np.empty(instance.num_columns, dtype=np.int32)
+    for variable in instance.variables.values():
+        integrality[variable.first_column:variable.first_column + variable.size] = \
+            kinds[variable.kind]
+    starts, columns, coefficients, lower, upper = _constraint_rows(instance)
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
-    column = {}
-    for key, kind, lower, upper in _entries(model):
-        column[key] = len(column)
-        h.addVar(lower, upper)
-        h.changeColIntegrality(column[key], integrality[kind])
-    offset = 0.0
-    costs = {}
-    for coefficient, entries, _ in _objective_and_penalties(model):
-        if entries:
-            costs[column[entries[0]]] = costs.get(column[entries[0]], 0.0) + coefficient
-        else:
-            offset += coefficient
-    for col, cost in costs.items():
-        h.changeColCost(col, cost)
-    h.changeObjectiveOffset(offset)
-    for _, sense, terms in model["constraints"]:
-        row, constant = {}, 0.0
-        for coefficient, entries, _ in terms:
-            if entries:
-                row[column[entries[0]]] = row.get(column[entries[0]], 0.0) + coefficient
-            else:
-                constant += coefficient
-        lower = -constant if sense in (">=", "==") else -math.inf
-        upper = -constant if sense in ("<=", "==") else math.inf
-        h.addRow(lower, upper, len(row), np.array(list(row), dtype=np.int32),
-                 np.array(list(row.values()), dtype=np.float64))
+    rowwise, minimize = 2, 1
+    arguments = [instance.num_columns, len(lower), len(columns)]
+    lp = [cost, instance.lower, instance.upper, lower, upper, starts.astype(np.int32),
+          columns.astype(np.int32), coefficients]
+    if len(qc):
+        # HiGHS takes the lower triangle of the Hessian Q of x'Qx / 2, column by column.
+        order = np.lexsort((qb, qa))
+        q_start = np.searchsorted(qa[order], np.arange(instance.num_columns + 1)).astype(np.int32)
+        q_value = np.where(qa == qb, 2 * qc, qc)[order]
+        h.passModel(*arguments, len(qc), rowwise, 1, minimize, constant, *lp, q_start,
+                    qb[order].astype(np.int32), q_value, integrality)
+    else:
+        h.passModel(*arguments, rowwise, minimize, constant, *lp, integrality)
     h.run()
     status = h.getModelStatus()
     if status != highspy.HighsModelStatus.kOptimal:
         raise ValueError(f"HiGHS found no optimal solution: {h.modelStatusToString(status)}")
-    values = h.getSolution().col_value
-    return [{key: values[col] for key, col in column.items()}], [1]
+    return np.asarray(h.getSolution().col_value, dtype=np.float64)[np.newaxis], [1]
 
 
 # ---- dimod
 
-def _quadratic_model(dimod, model, solver):
-    _refuse_degree(model, 2, solver)
-    _refuse_kinds(model, ("BinaryVar", "IntegerVar"), solver)
-    cqm = dimod.ConstrainedQuadraticModel()
-    for key, kind, lower, upper in _entries(model):
-        if kind == "BinaryVar":
-            cqm.add_variable("BINARY", key)
-        else:
-            if not (math.isfinite(lower) and math.isfinite(upper)):
+def _quadratic_model(dimod: Any, instance: Instance, solver: str) -> Any:
+    _refuse_beyond(instance, solver, 2)
+    _refuse_kinds(instance, ("BinaryVar", "IntegerVar"), solver)
+    vartypes, lower, upper = [], instance.lower, instance.upper
+    for variable in instance.variables.values():
+        if variable.kind == "IntegerVar":
+            span = slice(variable.first_column, variable.first_column + variable.size)
+            if not (np.isfinite(lower[span]).all() and np.isfinite(upper[span]).all()):
                 raise ValueError(f"{solver} takes bounded integer variables only: "
-                                 f"{key[0]} has an infinite bound")
-            cqm.add_variable("INTEGER", key, lower_bound=lower, upper_bound=upper)
+                                 f"{variable.name} has an infinite bound")
+        vartypes += [dimod.BINARY if variable.kind == "BinaryVar" else dimod.INTEGER] * variable.size
 
-    def expression(terms):
+    def model(linear: np.ndarray, quadratic: tuple, offset: float) -> Any:
         qm = dimod.QuadraticModel()
-        for key, kind, lower, upper in _entries(model):
-            vartype = "BINARY" if kind == "BinaryVar" else "INTEGER"
-            qm.add_variable(vartype, key, lower_bound=max(lower, 0) if vartype == "BINARY"
-                            else lower, upper_bound=1 if vartype == "BINARY" else upper)
-        for coefficient, entries, _ in terms:
-            if not entries:
-                qm.offset += coefficient
-            elif len(entries) == 1:
-                qm.add_linear(entries[0], coefficient)
-            elif entries[0] == entries[1] and qm.vartype(entries[0]) is dimod.BINARY:
-                qm.add_linear(entries[0], coefficient)  # x * x is x for a binary
+        for column, vartype in enumerate(vartypes):
+            qm.add_variable(vartype, column, lower_bound=lower[column], upper_bound=upper[column])
+        qm.add_linear_from((int(c), bias) for c, bias in enumerate(linear) if bias)
+        for a, b, c in zip(*quadratic):
+            if a == b and vartypes[a] is dimod.BINARY:
+                qm.add_linear(int(a), c)  # x * x is x for a binary
             else:
-                qm.add_quadratic(entries[0], entries[1], coefficient)
+                qm.add_quadratic(int(a), int(b), c)
+        qm.offset += offset
         return qm
 
-    cqm.set_objective(expression(_objective_and_penalties(model)))
-    for k, (name, sense, terms) in enumerate(model["constraints"]):
-        cqm.add_constraint(expression(terms), sense=sense, rhs=0, label=f"{name}#{k}")
+    cqm = dimod.ConstrainedQuadraticModel()
+    constant, cost, quadratic = _minimised(instance)
+    cqm.set_objective(model(cost, quadratic, constant))
+    for name, part in instance.constraints.items():
+        q = part.quadratic
+        for r in range(part.rows):
+            span = slice(part.row_start[r], part.row_start[r + 1])
+            linear = np.bincount(part.columns[span], part.coefficients[span],
+                                 minlength=instance.num_columns)
+            mask = part.quadratic_rows == r
+            cqm.add_constraint(model(linear, (q.a[mask], q.b[mask], q.coefficients[mask]),
+                                     part.constant[r]),
+                               sense=part.sense, rhs=0, label=f"{name}#{r}")
     return cqm
 
 
-def _exact(model):
+def _exact(instance: Instance) -> tuple[np.ndarray, list[int]]:
     dimod = _require("dimod", "dimod")
-    cqm = _quadratic_model(dimod, model, "the exact solver")
+    cqm = _quadratic_model(dimod, instance, "the exact solver")
     found = dimod.ExactCQMSolver().sample_cqm(cqm)
     # Every assignment is enumerated: the feasible ones are kept, all of them when none is.
     kept = found.filter(lambda datum: datum.is_feasible) or found
-    samples = [dict(sample) for sample in kept.samples()]
-    return samples, [1] * len(samples)
+    return _columns(kept, instance.num_columns), [1] * len(kept)
 
 
-def _anneal(model, reads=100, seed=0):
+def _anneal(instance: Instance, reads: int = 100, seed: int = 0) -> tuple[np.ndarray, list[int]]:
     dimod = _require("dimod", "dimod")
     samplers = _require("dwave.samplers", "dwave-samplers")
-    cqm = _quadratic_model(dimod, model, "the annealer")
+    cqm = _quadratic_model(dimod, instance, "the annealer")
     # A violation must cost more than any gain in the objective: one more than the sum of the
     # objective's coefficients does so for constraints on whole numbers.
     weight = 1.0 + sum(abs(bias) for bias in cqm.objective.linear.values()) + sum(
@@ -192,14 +213,30 @@ def _anneal(model, reads=100, seed=0):
     found = samplers.SimulatedAnnealingSampler().sample(bqm, num_reads=reads, seed=seed)
     aggregated = found.aggregate()
     samples = [invert(dict(sample)) for sample in aggregated.samples()]
-    return samples, [int(n) for n in aggregated.record.num_occurrences]
+    values = np.array([[sample[c] for c in range(instance.num_columns)] for sample in samples],
+                      dtype=np.float64).reshape(len(samples), instance.num_columns)
+    return values, [int(n) for n in aggregated.record.num_occurrences]
 
 
-def solve(vn, problem, data, model, solver):
+def _columns(sample_set: Any, columns: int) -> np.ndarray:
+    """A dimod sample set's values, one row per sample, one column per instance column."""
+    values = np.zeros((len(sample_set), columns))
+    for k, sample in enumerate(sample_set.samples()):
+        for column, value in sample.items():
+            values[k, column] = value
+    return values
+
+
+def solve(problem: Any, instance: Instance, solver: str) -> Any:
+    """Solves an instance of `problem` with the named solver, as ``Problem.solve`` documents."""
     if solver not in SOLVERS:
         raise ValueError(f"solver must be one of {', '.join(map(repr, SOLVERS))}, not {solver!r}")
-    samples, counts = {"highs": _highs, "exact": _exact, "anneal": _anneal}[solver](model)
-    arrays = _arrays(model, samples)
-    record = vn.Record({name: list(values) for name, values in arrays.items()}, counts)
-    evaluation = problem.evaluate(data, record)
-    return vn.SampleSet(record, evaluation, vn.MeasuringTime(), {"solver": solver})
+    values, counts = {"highs": _highs, "exact": _exact, "anneal": _anneal}[solver](instance)
+    solutions = {}
+    for variable in instance.variables.values():
+        block = values[:, variable.first_column:variable.first_column + variable.size]
+        if variable.kind in INTEGRAL:
+            block = np.round(block)  # a MIP solver's integers are whole within a tolerance
+        solutions[variable.name] = block.reshape((len(values),) + variable.shape) + 0.0  # no -0.0
+    record = vn.Record({name: list(array) for name, array in solutions.items()}, counts)
+    return vn.SampleSet(record, instance.evaluate(record), vn.MeasuringTime(), {"solver": solver})
