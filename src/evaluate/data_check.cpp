@@ -35,6 +35,10 @@ std::vector<int64_t> coordinates_of(const InstanceArray& array, uint64_t k) {
 }
 
 void check_numbers(const std::string& name, const PlaceholderUse& use, const InstanceArray& array) {
+  // One pass that vectorises finds whether anything is wrong; only then is it looked for.
+  double sum = 0;
+  for (double v : array.values) sum += v * 0;  // NaN for NaN and infinities, 0 otherwise
+  if (sum == 0) return;
   for (uint64_t k = 0; k < array.values.size(); ++k) {
     const double v = array.values[k];
     if (std::isfinite(v) || (std::isinf(v) && !use.bound_of.empty())) continue;

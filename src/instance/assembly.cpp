@@ -1,17 +1,17 @@
 #include "instance/assembly.hpp"
 
 #include <algorithm>
-#include <numeric>
 
 namespace vn {
 
 namespace {
 
 // The positions of the monomials of each row, rows in order and each row's in their order:
-// row r's are order[start[r]] .. order[start[r + 1] - 1].
+// row r's are at(start[r]) .. at(start[r + 1] - 1).
 struct Grouped {
   std::vector<uint64_t> start;
-  std::vector<uint64_t> order;
+  std::vector<uint64_t> order;  // none when the monomials are in row order already
+  uint64_t at(uint64_t k) const { return order.empty() ? k : order[k]; }
 };
 
 Grouped grouped(const std::vector<RowId>& rows, size_t count) {
@@ -19,11 +19,8 @@ Grouped grouped(const std::vector<RowId>& rows, size_t count) {
   g.start.assign(count + 1, 0);
   for (RowId r : rows) ++g.start[r + 1];
   for (size_t r = 0; r < count; ++r) g.start[r + 1] += g.start[r];
+  if (std::is_sorted(rows.begin(), rows.end())) return g;
   g.order.resize(rows.size());
-  if (std::is_sorted(rows.begin(), rows.end())) {
-    std::iota(g.order.begin(), g.order.end(), uint64_t{0});
-    return g;
-  }
   std::vector<uint64_t> next(g.start.begin(), g.start.end() - 1);
   for (uint64_t t = 0; t < rows.size(); ++t) g.order[next[rows[t]]++] = t;
   return g;
@@ -129,14 +126,22 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part) {
   std::vector<std::tuple<ColumnId, ColumnId, double>> pairs;
   std::vector<uint64_t> picked;
   std::vector<FactorId> one(1);
+  part.columns.reserve(part.columns.size() + batch.linear_factors.size());
+  part.coefficients.reserve(part.coefficients.size() + batch.linear_factors.size());
   for (size_t r = 0; r < batch.rows; ++r) {
     const uint64_t row = first + r;
     const uint64_t stamp = rows_seen_++;
     part.constant.push_back(batch.constant[r]);
 
-    const uint64_t row_start = part.columns.size();
+    // Written through pointers into room made beforehand: this loop runs once per term.
+    uint64_t end = part.columns.size();
+    part.columns.resize(end + (linear.start[r + 1] - linear.start[r]));
+    part.coefficients.resize(part.columns.size());
+    ColumnId* columns = part.columns.data();
+    double* coefficients = part.coefficients.data();
+    bool cancelled = false;
     for (uint64_t k = linear.start[r]; k < linear.start[r + 1]; ++k) {
-      const uint64_t t = linear.order[k];
+      const uint64_t t = linear.at(k);
       const FactorId f = batch.linear_factors[t];
       const double c = batch.linear_coefficients[t];
       if (is_node_factor(f)) {
@@ -144,28 +149,33 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part) {
         add_monomial(part.nonlinear, c, one);
         part.nonlinear_rows.push_back(row);
       } else if (stamp_[static_cast<size_t>(f)] == stamp) {
-        part.coefficients[slot_[static_cast<size_t>(f)]] += c;
+        double& merged = coefficients[slot_[static_cast<size_t>(f)]];
+        merged += c;
+        cancelled |= merged == 0;
       } else {
         stamp_[static_cast<size_t>(f)] = stamp;
-        slot_[static_cast<size_t>(f)] = part.columns.size();
-        part.columns.push_back(f);
-        part.coefficients.push_back(c);
+        slot_[static_cast<size_t>(f)] = end;
+        columns[end] = f;
+        coefficients[end++] = c;
+        cancelled |= c == 0;
       }
     }
-    // Columns whose coefficients cancel are dropped.
-    uint64_t kept = row_start;
-    for (uint64_t k = row_start; k < part.columns.size(); ++k) {
-      if (part.coefficients[k] == 0) continue;
-      part.columns[kept] = part.columns[k];
-      part.coefficients[kept++] = part.coefficients[k];
+    if (cancelled) {  // columns whose coefficients cancel are dropped
+      uint64_t kept = part.row_start.back();
+      for (uint64_t k = kept; k < end; ++k) {
+        if (coefficients[k] == 0) continue;
+        columns[kept] = columns[k];
+        coefficients[kept++] = coefficients[k];
+      }
+      end = kept;
     }
-    part.columns.resize(kept);
-    part.coefficients.resize(kept);
-    part.row_start.push_back(kept);
+    part.columns.resize(end);
+    part.coefficients.resize(end);
+    part.row_start.push_back(end);
 
     pairs.clear();
     for (uint64_t k = quadratic.start[r]; k < quadratic.start[r + 1]; ++k) {
-      const uint64_t t = quadratic.order[k];
+      const uint64_t t = quadratic.at(k);
       const FactorId a = batch.quadratic_a[t];
       const FactorId b = batch.quadratic_b[t];
       if (is_node_factor(a) || is_node_factor(b)) {
@@ -179,7 +189,7 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part) {
 
     picked.clear();
     for (uint64_t k = higher.start[r]; k < higher.start[r + 1]; ++k) {
-      const uint64_t t = higher.order[k];
+      const uint64_t t = higher.at(k);
       if (has_node(factors_of(batch.higher, t))) {
         add_monomial(part.nonlinear, batch.higher.coefficients[t], factors_of(batch.higher, t));
         part.nonlinear_rows.push_back(row);

@@ -160,7 +160,10 @@ void scale_terms(const std::vector<RowId>& rows, std::vector<double>& coefficien
 
 void scale(Batch& batch, const Numbers& factor) {
   if (factor.is_uniform() && factor.value() == 1) return;
-  if (batch.constant.is_uniform() && factor.is_uniform()) {
+  // A zero constant stays zero: data hold no NaN, and infinities only as bounds.
+  const bool zero = batch.constant.is_uniform() && batch.constant.value() == 0;
+  if (zero) {
+  } else if (batch.constant.is_uniform() && factor.is_uniform()) {
     batch.constant = Numbers::uniform(batch.constant.value() * factor.value());
   } else {
     std::vector<double>& constants = constants_per_row(batch);
@@ -171,18 +174,40 @@ void scale(Batch& batch, const Numbers& factor) {
   scale_terms(batch.higher_rows, batch.higher.coefficients, factor);
 }
 
-Batch summed_into(Batch&& batch, const std::vector<RowId>& parent_rows, size_t rows) {
-  Batch result = std::move(batch);
-  result.rows = rows;
-  for (std::vector<RowId>* list :
-       {&result.linear_rows, &result.quadratic_rows, &result.higher_rows}) {
-    for (RowId& r : *list) r = parent_rows[r];
+namespace {
+
+// into += each of `rows`' parent, in one pass over the appended end.
+void append_parents(std::vector<RowId>& into, const std::vector<RowId>& rows, const RowId* parent) {
+  const size_t first = into.size();
+  into.resize(first + rows.size());
+  RowId* out = into.data() + first;
+  for (size_t t = 0; t < rows.size(); ++t) out[t] = parent[rows[t]];
+}
+
+}  // namespace
+
+void add_to_parents(Batch& into, Batch&& child, const std::vector<RowId>& parent_rows) {
+  const RowId* parent = parent_rows.data();
+  if (!(child.constant.is_uniform() && child.constant.value() == 0)) {
+    std::vector<double>& constants = constants_per_row(into);
+    for (size_t r = 0; r < parent_rows.size(); ++r) constants[parent[r]] += child.constant[r];
   }
-  if (result.constant.is_uniform() && result.constant.value() == 0) return result;
-  std::vector<double> constants(rows, 0.0);
-  for (size_t r = 0; r < parent_rows.size(); ++r) constants[parent_rows[r]] += result.constant[r];
-  result.constant = Numbers::per_row(std::move(constants));
-  return result;
+  append_parents(into.linear_rows, child.linear_rows, parent);
+  append(into.linear_factors, child.linear_factors);
+  append(into.linear_coefficients, child.linear_coefficients);
+  append_parents(into.quadratic_rows, child.quadratic_rows, parent);
+  append(into.quadratic_a, child.quadratic_a);
+  append(into.quadratic_b, child.quadratic_b);
+  append(into.quadratic_coefficients, child.quadratic_coefficients);
+  append_parents(into.higher_rows, child.higher_rows, parent);
+  for (size_t t = 0; t < child.higher.size(); ++t) {
+    into.higher.factors.insert(
+        into.higher.factors.end(),
+        child.higher.factors.begin() + static_cast<std::ptrdiff_t>(child.higher.start[t]),
+        child.higher.factors.begin() + static_cast<std::ptrdiff_t>(child.higher.start[t + 1]));
+    into.higher.start.push_back(into.higher.factors.size());
+    into.higher.coefficients.push_back(child.higher.coefficients[t]);
+  }
 }
 
 FactorId NodeBuilder::add(NodeFunction function, std::span<const Batch* const> arguments,
@@ -220,7 +245,8 @@ Batch multiply(Batch&& a, Batch&& b, NodeBuilder& nodes) {
   product.rows = a.rows;
   product.constant = Numbers::per_row(std::vector<double>(a.rows, 0.0));
   uint64_t expanded = 0;
-  std::vector<FactorId> factors;
+  Monomials terms;  // of the row at hand, merged before they join the product
+  std::vector<uint64_t> order;
   const Batch* arguments[] = {&a, &b};
   const RowMonomials* grouped[] = {&ga, &gb};
   for (RowId r = 0; r < a.rows; ++r) {
@@ -233,6 +259,7 @@ Batch multiply(Batch&& a, Batch&& b, NodeBuilder& nodes) {
       continue;
     }
     expanded += na * nb;
+    terms = Monomials{};
     for (uint64_t i = 0; i < na; ++i) {
       const bool a_constant = i == na - 1;
       const double ca = a_constant ? a.constant[r] : ga.coefficients[ga.start[r] + i];
@@ -241,17 +268,40 @@ Batch multiply(Batch&& a, Batch&& b, NodeBuilder& nodes) {
         const bool b_constant = j == nb - 1;
         const double cb = b_constant ? b.constant[r] : gb.coefficients[gb.start[r] + j];
         if (cb == 0) continue;
-        factors.clear();
+        const size_t first = terms.factors.size();
         if (!a_constant) {
           const auto f = ga.factors_of(ga.start[r] + i);
-          factors.insert(factors.end(), f.begin(), f.end());
+          terms.factors.insert(terms.factors.end(), f.begin(), f.end());
         }
         if (!b_constant) {
           const auto f = gb.factors_of(gb.start[r] + j);
-          factors.insert(factors.end(), f.begin(), f.end());
+          terms.factors.insert(terms.factors.end(), f.begin(), f.end());
         }
-        product.add_monomial(r, ca * cb, factors);
+        std::sort(terms.factors.begin() + static_cast<std::ptrdiff_t>(first), terms.factors.end());
+        terms.start.push_back(terms.factors.size());
+        terms.coefficients.push_back(ca * cb);
       }
+    }
+    // Like monomials merged, so that powers and products of sums grow as polynomials do, not
+    // as the number of ways to multiply their terms out.
+    const auto factors = [&](uint64_t k) {
+      return std::span<const FactorId>(terms.factors.data() + terms.start[k],
+                                       terms.factors.data() + terms.start[k + 1]);
+    };
+    const auto less = [&](uint64_t x, uint64_t y) {
+      const auto fx = factors(x);
+      const auto fy = factors(y);
+      return std::lexicographical_compare(fx.begin(), fx.end(), fy.begin(), fy.end());
+    };
+    order.resize(terms.size());
+    for (uint64_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), less);
+    for (size_t k = 0; k < order.size();) {
+      const uint64_t first = order[k];
+      double sum = terms.coefficients[first];
+      for (++k; k < order.size() && !less(first, order[k]); ++k)
+        sum += terms.coefficients[order[k]];
+      if (sum != 0) product.add_monomial(r, sum, factors(first));
     }
   }
   return product;

@@ -62,8 +62,8 @@ RowMonomials by_row(const Batch& batch);
 void add_into(Batch& into, Batch&& other);
 // Multiplies every row by a number.
 void scale(Batch& batch, const Numbers& factor);
-// Moves every row r to row parent_rows[r] of a batch of `rows` rows, summing what meets there.
-Batch summed_into(Batch&& batch, const std::vector<RowId>& parent_rows, size_t rows);
+// Adds every row r of `child` to row parent_rows[r] of `into`.
+void add_to_parents(Batch& into, Batch&& child, const std::vector<RowId>& parent_rows);
 
 // The most monomials a product may expand to; a larger one stays a product of its factors.
 inline constexpr uint64_t kMaxExpandedProduct = uint64_t{1} << 22;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "evaluate/entry_text.hpp"
 #include "model/depth_guard.hpp"
@@ -89,12 +90,19 @@ bool compare(ComparisonKind kind, double a, double b) {
   return false;
 }
 
+[[noreturn]] void not_whole(double v) {
+  data_error("an index or range end is " + float_text(v, FloatStyle::Python) +
+             ", not a whole number");
+}
+
 int64_t whole(double v) {
-  if (!(v == std::floor(v)) || std::fabs(v) > 9.0e15) {
-    data_error("an index or range end is " + float_text(v, FloatStyle::Python) +
-               ", not a whole number");
+  const auto i = static_cast<int64_t>(v);
+  // One comparison for the usual index: a whole number well inside the range of int64.
+  if (static_cast<double>(i) != v || i > int64_t{9000000000000000} ||
+      i < -int64_t{9000000000000000}) {
+    not_whole(v);
   }
-  return static_cast<int64_t>(v);
+  return i;
 }
 
 }  // namespace
@@ -124,11 +132,32 @@ void Expansion::refuse(const ProgramBinding& binding, const char* what, uint64_t
 
 // ---- numbers
 
-std::vector<int64_t> Expansion::whole_numbers(ProgramNodeId id, const Frame& frame) {
-  const Numbers n = numbers(id, frame);
-  if (n.is_uniform()) return std::vector<int64_t>(frame.rows(), whole(n.value()));
-  std::vector<int64_t> result(frame.rows());
-  for (size_t r = 0; r < result.size(); ++r) result[r] = whole(n[r]);
+Indices Expansion::whole_numbers(ProgramNodeId id, const Frame& frame) {
+  const ProgramNode& node = program_[id];
+  const bool element = node.op == Op::Element;
+  if (element) {
+    if (Indices cached = frame.cached_indices(node.id)) return cached;
+  }
+  Numbers computed;
+  const Numbers* n_pointer = nullptr;
+  if (element) {
+    const ElementValues* values = frame.values_of(node.id);
+    n_pointer = values ? std::get_if<Numbers>(values) : nullptr;
+  }
+  if (!n_pointer) {
+    computed = numbers(id, frame);
+    n_pointer = &computed;
+  }
+  const Numbers& n = *n_pointer;
+  auto result = std::make_shared<std::vector<int64_t>>(frame.rows());
+  int64_t* out = result->data();
+  if (n.is_uniform()) {
+    std::fill_n(out, frame.rows(), whole(n.value()));
+  } else {
+    const double* in = n.values().data();
+    for (size_t r = 0; r < frame.rows(); ++r) out[r] = whole(in[r]);
+  }
+  if (element) frame.cache_indices(node.id, result);
   return result;
 }
 
@@ -300,24 +329,32 @@ Views Expansion::entry_views(const ProgramNode& node, const Frame& frame) {
   const ProgramNodeId base = program_.child(node, 0);
   Views views = this->views(base, frame);
   const uint32_t count = node.child_count - 1;
-  std::vector<std::vector<int64_t>> indices;
+  std::vector<Indices> indices;
   indices.reserve(count);
-  for (uint32_t k = 0; k < count; ++k)
+  for (uint32_t k = 0; k < count; ++k) {
     indices.push_back(whole_numbers(program_.child(node, k + 1), frame));
+  }
 
   const InstanceArray& array = *views.array;
   std::vector<uint64_t> items(frame.rows());
-  for (size_t r = 0; r < frame.rows(); ++r) items[r] = views.item(r);
+  if (views.items.size() == 1) {
+    std::fill(items.begin(), items.end(), views.items[0]);
+  } else {
+    items = views.items;
+  }
   uint64_t level = views.level;
   for (uint32_t k = 0; k < count; ++k, ++level) {
-    const std::vector<uint64_t>* offsets = level < array.ndim ? &array.offsets[level] : nullptr;
+    const uint64_t* offsets = level < array.ndim ? array.offsets[level].data() : nullptr;
+    const int64_t* index = indices[k]->data();
+    uint64_t* item = items.data();
     for (size_t r = 0; r < frame.rows(); ++r) {
-      const int64_t i = indices[k][r];
-      const uint64_t size = offsets ? (*offsets)[items[r] + 1] - (*offsets)[items[r]] : 0;
-      if (!offsets || i < 0 || static_cast<uint64_t>(i) >= size) {
+      const int64_t i = index[r];
+      const uint64_t first = offsets ? offsets[item[r]] : 0;
+      const uint64_t size = offsets ? offsets[item[r] + 1] - first : 0;
+      if (!offsets || static_cast<uint64_t>(i) >= size) {  // a negative index wraps above too
         const std::string& name = name_of_array(program_, base);
         std::vector<int64_t> written;
-        for (uint32_t m = 0; m <= k; ++m) written.push_back(indices[m][r]);
+        for (uint32_t m = 0; m <= k; ++m) written.push_back((*indices[m])[r]);
         if (!offsets) {
           data_error(entry_text(name, written) + " has more subscripts than " + name +
                      " has dimensions in the data");
@@ -325,7 +362,7 @@ Views Expansion::entry_views(const ProgramNode& node, const Frame& frame) {
         data_error(entry_text(name, written) + " is outside the data of " + name + ": axis " +
                    std::to_string(k) + " has length " + std::to_string(size) + " there");
       }
-      items[r] = (*offsets)[items[r]] + static_cast<uint64_t>(i);
+      item[r] = first + static_cast<uint64_t>(i);
     }
   }
   return Views{&array, level, std::move(items)};
@@ -384,11 +421,11 @@ Expansion::Domain Expansion::domain(const Frame& frame, const ProgramBinding& bi
   Domain d;
   d.counts.resize(frame.rows());
   if (binding.domain.is_range) {
-    d.range_start = whole_numbers(binding.domain.start, frame);
-    const std::vector<int64_t> end = whole_numbers(binding.domain.end, frame);
+    d.range_start = *whole_numbers(binding.domain.start, frame);
+    const Indices end = whole_numbers(binding.domain.end, frame);
     for (size_t r = 0; r < frame.rows(); ++r) {
-      d.counts[r] =
-          end[r] > d.range_start[r] ? static_cast<uint64_t>(end[r] - d.range_start[r]) : 0;
+      const int64_t e = (*end)[r];
+      d.counts[r] = e > d.range_start[r] ? static_cast<uint64_t>(e - d.range_start[r]) : 0;
     }
     return d;
   }
@@ -432,7 +469,7 @@ Batch Expansion::expand(ProgramNodeId id, const Frame& frame) {
   switch (node.op) {
     case Op::Variable:
     case Op::Entry:
-      return variable_entry(node, frame);
+      return variable_entry(node, frame, nullptr);
     case Op::Unary:
       return function_of(function_of_unary(static_cast<UnaryKind>(node.kind)), node, frame);
     case Op::Binary:
@@ -448,13 +485,8 @@ Batch Expansion::expand(ProgramNodeId id, const Frame& frame) {
           }
           return sum;
         }
-        case CommutativeKind::Mul: {
-          Batch product = expand(program_.child(node, 0), frame);
-          for (uint32_t k = 1; k < node.child_count; ++k) {
-            product = multiply(std::move(product), expand(program_.child(node, k), frame), nodes_);
-          }
-          return product;
-        }
+        case CommutativeKind::Mul:
+          return product(node, frame);
         case CommutativeKind::Min:
           return function_of(NodeFunction::Min, node, frame);
         case CommutativeKind::Max:
@@ -469,7 +501,38 @@ Batch Expansion::expand(ProgramNodeId id, const Frame& frame) {
   modeling_error("a decision variable stands where the model expects a number of the data");
 }
 
-Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame) {
+Batch Expansion::product(const ProgramNode& node, const Frame& frame) {
+  // The usual term, numbers of the data times one entry of a variable (c[i] * x[i]), is made
+  // in one pass with its coefficients; any other product multiplies its factors in turn.
+  std::optional<Numbers> data;
+  const ProgramNode* entry = nullptr;
+  uint32_t entries = 0;
+  for (uint32_t k = 0; k < node.child_count; ++k) {
+    const ProgramNode& factor = program_[program_.child(node, k)];
+    if (!factor.has_variable) continue;
+    entry = &factor;
+    ++entries;
+  }
+  if (entries == 1 && (entry->op == Op::Entry || entry->op == Op::Variable)) {
+    for (uint32_t k = 0; k < node.child_count; ++k) {
+      const ProgramNodeId id = program_.child(node, k);
+      if (program_[id].has_variable) continue;
+      Numbers factor = numbers(id, frame);
+      data = data ? combined(std::move(*data), std::move(factor),
+                             [](double a, double b) { return a * b; })
+                  : std::move(factor);
+    }
+    return variable_entry(*entry, frame, data ? &*data : nullptr);
+  }
+  Batch result = expand(program_.child(node, 0), frame);
+  for (uint32_t k = 1; k < node.child_count; ++k) {
+    result = multiply(std::move(result), expand(program_.child(node, k), frame), nodes_);
+  }
+  return result;
+}
+
+Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame,
+                                const Numbers* coefficients) {
   // The variable, and the indices of x[i][j] as of x[i, j].
   std::vector<ProgramNodeId> index_nodes;
   const ProgramNode* base = &node;
@@ -486,28 +549,49 @@ Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame) {
   if (index_nodes.size() != variable.shape.size())
     modeling_error(variable.name + " is not a scalar");
 
-  std::vector<std::vector<int64_t>> indices;
+  std::vector<Indices> indices;
   for (ProgramNodeId index : index_nodes) indices.push_back(whole_numbers(index, frame));
-  Batch batch;
-  batch.rows = frame.rows();
-  batch.linear_rows.resize(frame.rows());
-  batch.linear_factors.resize(frame.rows());
-  batch.linear_coefficients.assign(frame.rows(), 1.0);
-  for (size_t r = 0; r < frame.rows(); ++r) {
-    uint64_t flat = 0;
+  const size_t rows = frame.rows();
+  // The row-major position of each row's entry: its only index, or the indices combined.
+  std::vector<uint64_t> combined;
+  const int64_t* flat = indices.empty() ? nullptr : indices[0]->data();
+  if (indices.size() > 1) {
+    combined.assign(rows, 0);
     for (size_t k = 0; k < indices.size(); ++k) {
-      const int64_t i = indices[k][r];
-      if (i < 0 || static_cast<uint64_t>(i) >= variable.shape[k]) {
+      const int64_t* index = indices[k]->data();
+      for (size_t r = 0; r < rows; ++r)
+        combined[r] = combined[r] * variable.shape[k] + uint64_t(index[r]);
+    }
+    flat = reinterpret_cast<const int64_t*>(combined.data());
+  }
+  for (size_t k = 0; k < indices.size(); ++k) {
+    const int64_t* index = indices[k]->data();
+    const uint64_t length = variable.shape[k];
+    for (size_t r = 0; r < rows; ++r) {
+      if (static_cast<uint64_t>(index[r]) >= length) {  // a negative index wraps above too
         std::vector<int64_t> written;
-        for (const std::vector<int64_t>& each : indices) written.push_back(each[r]);
+        for (const Indices& each : indices) written.push_back((*each)[r]);
         data_error(entry_text(variable.name, written) +
                    " is outside the shape of the decision variable " + variable.name + ", " +
                    shape_text(variable.shape) + " with this data");
       }
-      flat = flat * variable.shape[k] + static_cast<uint64_t>(i);
     }
+  }
+  Batch batch;
+  batch.rows = rows;
+  batch.linear_rows.resize(rows);
+  batch.linear_factors.resize(rows);
+  if (!coefficients) {
+    batch.linear_coefficients.assign(rows, 1.0);
+  } else if (coefficients->is_uniform()) {
+    batch.linear_coefficients.assign(rows, coefficients->value());
+  } else {
+    batch.linear_coefficients = coefficients->values();
+  }
+  const auto first = static_cast<FactorId>(variable.first_column);
+  for (size_t r = 0; r < rows; ++r) {
     batch.linear_rows[r] = static_cast<RowId>(r);
-    batch.linear_factors[r] = static_cast<FactorId>(variable.first_column + flat);
+    batch.linear_factors[r] = first + static_cast<FactorId>(flat ? flat[r] : 0);
   }
   return batch;
 }
@@ -552,7 +636,7 @@ Batch Expansion::reduce(const ProgramNode& node, const Frame& frame) {
   for_each_chunk(frame, reduction.binding, false, limit, "a sum", [&](const Frame& child) {
     Batch body = expand(reduction.body, child);
     count_monomials(body, "a sum");
-    add_into(sum, summed_into(std::move(body), child.parent_rows(), frame.rows()));
+    add_to_parents(sum, std::move(body), child.parent_rows());
   });
   return sum;
 }

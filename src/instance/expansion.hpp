@@ -53,7 +53,7 @@ class Expansion {
   static uint32_t position_id(uint32_t element) { return element | (uint32_t{1} << 31); }
 
   // The whole number each row gives an index or a range end.
-  std::vector<int64_t> whole_numbers(ProgramNodeId id, const Frame& frame);
+  Indices whole_numbers(ProgramNodeId id, const Frame& frame);
 
   void poll() {
     if (hooks_.poll) hooks_.poll();
@@ -83,7 +83,9 @@ class Expansion {
   Numbers reduce_numbers(const ProgramNode& node, const Frame& frame);
   Batch reduce(const ProgramNode& node, const Frame& frame);
   Batch product_over(const ProgramReduction& reduction, const Frame& frame);
-  Batch variable_entry(const ProgramNode& node, const Frame& frame);
+  Batch product(const ProgramNode& node, const Frame& frame);
+  // An entry of a decision variable at every row, times `coefficients` where given.
+  Batch variable_entry(const ProgramNode& node, const Frame& frame, const Numbers* coefficients);
   Batch power(const ProgramNode& node, const Frame& frame);
   Batch function_of(NodeFunction function, const ProgramNode& node, const Frame& frame);
 
@@ -105,34 +107,33 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
   uint64_t total = 0;
   for (uint64_t n : d.counts) total = n > UINT64_MAX - total ? UINT64_MAX : total + n;
   if (total > limit) refuse(binding, what, total);
-  std::vector<RowId> parent_rows;
-  std::vector<uint64_t> at;  // each child row's position among its row's values
+  std::vector<uint64_t> at(kChunkRows);  // each child row's position among its row's values
   size_t row = 0;
   uint64_t done = 0;  // of the current row's values
   while (row < frame.rows()) {
-    parent_rows.clear();
-    at.clear();
-    while (row < frame.rows() && parent_rows.size() < kChunkRows) {
-      const uint64_t take =
-          std::min<uint64_t>(d.counts[row] - done, kChunkRows - parent_rows.size());
-      for (uint64_t k = 0; k < take; ++k) {
-        parent_rows.push_back(static_cast<RowId>(row));
-        at.push_back(done + k);
-      }
+    std::vector<RowId> parent_rows(kChunkRows);
+    size_t filled = 0;
+    while (row < frame.rows() && filled < kChunkRows) {
+      const uint64_t take = std::min<uint64_t>(d.counts[row] - done, kChunkRows - filled);
+      std::fill_n(parent_rows.begin() + static_cast<std::ptrdiff_t>(filled), take,
+                  static_cast<RowId>(row));
+      for (uint64_t k = 0; k < take; ++k) at[filled + k] = done + k;
+      filled += take;
       done += take;
       if (done == d.counts[row]) {
         ++row;
         done = 0;
       }
     }
-    if (parent_rows.empty()) break;
+    if (filled == 0) break;
+    parent_rows.resize(filled);
     std::vector<std::pair<uint32_t, ElementValues>> bound;
     bound.emplace_back(binding.element, values_in(d, binding, parent_rows, at));
     if (positions) {
-      std::vector<double> numbers(at.begin(), at.end());
+      std::vector<double> numbers(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(filled));
       bound.emplace_back(position_id(binding.element), Numbers::per_row(std::move(numbers)));
     }
-    Frame child(frame, parent_rows, std::move(bound));
+    Frame child(frame, std::move(parent_rows), std::move(bound));
     if (binding.condition != kNoNode) child.keep(holds(binding.condition, child));
     f(child);
     poll();

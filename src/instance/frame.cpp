@@ -59,7 +59,19 @@ void Frame::keep(const std::vector<uint8_t>& flags) {
     }
   }
   inherited_.clear();
+  indices_.clear();
   rows_ = parent_rows_.size();
+}
+
+Indices Frame::cached_indices(uint32_t element) const {
+  for (const auto& [id, indices] : indices_) {
+    if (id == element) return indices;
+  }
+  return nullptr;
+}
+
+void Frame::cache_indices(uint32_t element, Indices indices) const {
+  indices_.emplace_back(element, std::move(indices));
 }
 
 }  // namespace vn

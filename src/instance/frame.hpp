@@ -61,6 +61,9 @@ using ElementValues = std::variant<Numbers, Views>;
 
 using RowId = uint32_t;
 
+// Whole numbers at every row, shared by the frame that keeps them and whoever reads them.
+using Indices = std::shared_ptr<const std::vector<int64_t>>;
+
 class Frame {
  public:
   // The frame with one row and nothing bound, where every part starts.
@@ -87,6 +90,10 @@ class Frame {
   // Keeps the rows whose flag is set, in order.
   void keep(const std::vector<uint8_t>& flags);
 
+  // The values of an element as indices, kept once made: an element indexes several arrays.
+  Indices cached_indices(uint32_t element) const;
+  void cache_indices(uint32_t element, Indices indices) const;
+
  private:
   size_t rows_;
   const Frame* parent_ = nullptr;
@@ -95,6 +102,7 @@ class Frame {
   // The values of enclosing frames brought down to these rows, on first use; each behind a
   // pointer of its own, so that what values_of returned stays where it is.
   mutable std::vector<std::pair<uint32_t, std::unique_ptr<ElementValues>>> inherited_;
+  mutable std::vector<std::pair<uint32_t, Indices>> indices_;
 };
 
 }  // namespace vn

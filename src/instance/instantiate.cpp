@@ -14,8 +14,8 @@ namespace {
 [[noreturn]] void data_error(const std::string& message) { fail(ErrorKind::Value, message); }
 
 // The entries of a bound that is an array, row-major; it must have the variable's shape.
-std::vector<double> array_bound(const Views& views, const InstanceVariable& variable,
-                                const char* which) {
+std::span<const double> array_bound(const Views& views, const InstanceVariable& variable,
+                                    const char* which) {
   const InstanceArray& array = *views.array;
   const auto wrong_shape = [&] {
     data_error(std::string("the ") + which + " bound of the decision variable " + variable.name +
@@ -32,8 +32,7 @@ std::vector<double> array_bound(const Views& views, const InstanceVariable& vari
     low = offsets[low];
     high = offsets[high];
   }
-  return {array.values.begin() + static_cast<std::ptrdiff_t>(low),
-          array.values.begin() + static_cast<std::ptrdiff_t>(high)};
+  return {array.values.data() + low, array.values.data() + high};
 }
 
 class Builder {
@@ -69,7 +68,7 @@ class Builder {
     for (const ProgramVariable& variable : program_.variables) {
       InstanceVariable columns{variable.name, variable.kind, {}, instance_.columns(), 1};
       for (ProgramNodeId axis : variable.shape) {
-        const int64_t length = expansion_.whole_numbers(axis, root_)[0];
+        const int64_t length = (*expansion_.whole_numbers(axis, root_))[0];
         if (length < 0) {
           data_error("the decision variable " + variable.name + " has a negative length " +
                      std::to_string(length) + " at axis " + std::to_string(columns.shape.size()));
@@ -83,23 +82,28 @@ class Builder {
         data_error("the decision variable " + variable.name + " takes the columns of an instance " +
                    "beyond the most it may have (" + std::to_string(kMaxInstanceColumns) + ")");
       }
-      std::vector<double> lower = bound(variable.lower, variable.lower_is_array, columns, "lower");
-      std::vector<double> upper = bound(variable.upper, variable.upper_is_array, columns, "upper");
       if (variable.kind == DecisionVarKind::Binary) {
-        lower.assign(columns.size, 0.0);
-        upper.assign(columns.size, 1.0);
+        instance_.lower.resize(instance_.lower.size() + columns.size, 0.0);
+        instance_.upper.resize(instance_.upper.size() + columns.size, 1.0);
+      } else {
+        add_bound(instance_.lower, variable.lower, variable.lower_is_array, columns, "lower");
+        add_bound(instance_.upper, variable.upper, variable.upper_is_array, columns, "upper");
       }
-      instance_.lower.insert(instance_.lower.end(), lower.begin(), lower.end());
-      instance_.upper.insert(instance_.upper.end(), upper.begin(), upper.end());
       instance_.variables.push_back(std::move(columns));
     }
   }
 
-  std::vector<double> bound(ProgramNodeId id, bool is_array, const InstanceVariable& variable,
-                            const char* which) {
-    if (id == kNoNode) return std::vector<double>(variable.size, 0.0);
-    if (is_array) return array_bound(expansion_.views(id, root_), variable, which);
-    return std::vector<double>(variable.size, expansion_.numbers(id, root_)[0]);
+  // Appends each entry's bound.
+  void add_bound(std::vector<double>& into, ProgramNodeId id, bool is_array,
+                 const InstanceVariable& variable, const char* which) {
+    if (is_array) {
+      const std::span<const double> entries =
+          array_bound(expansion_.views(id, root_), variable, which);
+      into.insert(into.end(), entries.begin(), entries.end());
+    } else {
+      into.resize(into.size() + variable.size,
+                  id == kNoNode ? 0.0 : expansion_.numbers(id, root_)[0]);
+    }
   }
 
   // Calls f(frame) for the index tuples of the forall list from item k on, a chunk at a time.
