@@ -1,5 +1,7 @@
 #include "lib/instance.hpp"
 
+#include <utility>
+
 #include "evaluate/data_check.hpp"
 #include "instance/instance_check.hpp"
 #include "instance/instance_evaluation.hpp"
@@ -186,8 +188,7 @@ std::vector<T> read_vector(PyObject* object) {
     std::vector<T> values(e.data.size());
     for (size_t k = 0; k < values.size(); ++k) {
       const int64_t v = e.data[k];
-      if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-          static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
+      if (!std::in_range<T>(v)) {
         py::raise(PyExc_ValueError, "an instance's array holds " + std::to_string(v) +
                                         ", out of the range of its entries");
       }

@@ -476,7 +476,17 @@ class Problem(_Copyable):
         self, data: Mapping[str, _InstanceValue], solutions: Record | Mapping[str, npt.ArrayLike]
     ) -> Evaluation: ...
     def solve(
-        self, data: Mapping[str, _InstanceValue], *, solver: Literal["highs", "exact", "anneal"] = ...
+        self,
+        data: Mapping[str, _InstanceValue],
+        *,
+        solver: Literal["highs", "scip", "exact", "anneal"] = ...,
+        time_limit: float | None = ...,
+        mip_gap: float | None = ...,
+        threads: int | None = ...,
+        seed: int | None = ...,
+        verbose: bool = ...,
+        initial: Mapping[str, npt.ArrayLike] | None = ...,
+        options: Mapping[str, Any] | None = ...,
     ) -> SampleSet: ...
 
 # A placeholder's data: a number, an array, or nested lists whose rows may differ in length.

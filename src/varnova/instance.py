@@ -317,6 +317,66 @@ class Instance:
         """
         return self._core.evaluate(solutions)
 
+    def solve(self, solver: str = "highs", **options: Any) -> Any:
+        """Solves the instance: as ``Problem.solve``, with the same solvers and options."""
+        from varnova import solvers
+
+        return solvers.solve(self, solver, **options)
+
+    def write(self, path: Any) -> None:
+        """Writes the instance in a standard file form chosen by the path's suffix.
+
+        ".mps" and ".lp" are written by HiGHS's own writer, as HiGHS holds the instance (see
+        ``varnova.solvers.highs``; what it minimises is the energy of a feasible sample);
+        ".bqm" writes the binary quadratic model of ``to_bqm()`` in dimod's file form.
+
+        Raises:
+            ValueError: another suffix, or a model the writer cannot take.
+        """
+        import os
+
+        suffix = os.path.splitext(os.fspath(path))[1].lower()
+        if suffix in (".mps", ".lp"):
+            from varnova.solvers import highs
+
+            highs.write(self, os.fspath(path))
+        elif suffix == ".bqm":
+            with open(path, "wb") as file:
+                file.write(self.to_bqm().to_file().read())
+        else:
+            raise ValueError(f"an instance is written to .mps, .lp or .bqm files, not {suffix!r}")
+
+    def to_bqm(self, penalty_weights: dict[str, float] | None = None) -> Any:
+        """The instance as a dimod ``BinaryQuadraticModel``, as the annealer samples it.
+
+        Its variables are labelled (name, index) for the entries of binary variables,
+        (name, index, k) for bit k of an integer entry, and ("slack", constraint, row, k) for
+        the slack bits of an inequality; ``decode`` reads samples of it back.
+        ``varnova.solvers.annealing`` tells the encoding and the default penalty weights.
+        """
+        from varnova.solvers import annealing
+
+        model = annealing.binary_model(self, penalty_weights)
+        return model.bqm.relabel_variables(dict(enumerate(model.labels)), inplace=False)
+
+    def to_qubo(self, penalty_weights: dict[str, float] | None = None) -> tuple[dict[Any, float], float]:
+        """``to_bqm()`` as a QUBO: (a dict of (label, label) -> bias, the offset)."""
+        qubo: tuple[dict[Any, float], float] = self.to_bqm(penalty_weights).to_qubo()
+        return qubo
+
+    def decode(self, samples: Any) -> dict[str, np.ndarray]:
+        """Samples of ``to_bqm()`` back as each variable's values, an array of
+        (samples, *shape) by name: a dimod SampleSet, or a list of dicts label -> 0 or 1."""
+        rows = list(samples.samples()) if hasattr(samples, "samples") else list(samples)
+        values = np.tile(np.ceil(np.asarray(self.lower, np.float64)), (len(rows), 1))
+        for r, sample in enumerate(rows):
+            for label, bit in sample.items():
+                if bit and label[0] in self.variables:
+                    weight = 1 if len(label) == 2 else _bit_weight(self, label)
+                    values[r, self.column(label[0], label[1])] += weight
+        return {name: values[:, v.first_column:v.first_column + v.size].reshape((len(rows),) + v.shape)
+                for name, v in self.variables.items()}
+
     def _variable(self, variable: Any) -> Variable:
         name = variable if isinstance(variable, str) else getattr(variable, "name", variable)
         found: Variable = self.variables[name]
@@ -347,6 +407,16 @@ class Instance:
                     f"{_range_text(np.concatenate([part.coefficients, part.quadratic.coefficients]))}"
                     + (f", rhs {_range_text(part.rhs)}" if kind == "constraint" else ""))
         return "\n".join(lines)
+
+
+def _bit_weight(instance: Instance, label: tuple[Any, ...]) -> int:
+    """The weight of bit k of an integer entry, as the annealer's encoding gives it."""
+    from varnova.solvers.annealing import _bit_weights
+
+    column = instance.column(label[0], label[1])
+    span = int(np.floor(instance.upper[column]) - np.ceil(instance.lower[column]))
+    weight: int = _bit_weights(span)[label[2]]
+    return weight
 
 
 def _from_arrays(arrays: dict[str, Any]) -> Instance:
