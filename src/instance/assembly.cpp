@@ -14,7 +14,7 @@ struct Grouped {
   uint64_t at(uint64_t k) const { return order.empty() ? k : order[k]; }
 };
 
-Grouped grouped(const std::vector<RowId>& rows, size_t count) {
+Grouped grouped(const Buffer<RowId>& rows, size_t count) {
   Grouped g;
   g.start.assign(count + 1, 0);
   for (RowId r : rows) ++g.start[r + 1];

@@ -7,12 +7,14 @@ namespace vn {
 
 namespace {
 
-template <class T>
-void append(std::vector<T>& into, const std::vector<T>& from) {
-  into.insert(into.end(), from.begin(), from.end());
+template <class T, class A, class B>
+void append(std::vector<T, A>& into, const std::vector<T, B>& from) {
+  const size_t first = into.size();
+  into.resize(first + from.size());
+  std::copy(from.begin(), from.end(), into.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-std::vector<double>& constants_per_row(Batch& batch) {
+Buffer<double>& constants_per_row(Batch& batch) {
   if (batch.constant.is_uniform()) {
     batch.constant = Numbers::per_row(std::move(batch.constant).spread(batch.rows));
   }
@@ -63,8 +65,8 @@ RowMonomials by_row(const Batch& batch) {
 
   // Factors are placed once their monomials' places, and so the factor offsets, are known.
   const size_t count = batch.monomials();
-  std::vector<uint64_t> place(count);
-  std::vector<uint64_t> next(grouped.start.begin(), grouped.start.end() - 1);
+  Buffer<uint64_t> place(count);
+  Buffer<uint64_t> next(grouped.start.begin(), grouped.start.end() - 1);
   std::vector<uint32_t> degree(count);
   size_t k = 0;
   for (size_t t = 0; t < batch.linear_rows.size(); ++t, ++k) {
@@ -114,8 +116,8 @@ void add_into(Batch& into, Batch&& other) {
       for (double& v : into.constant.values()) v += other.constant.value();
     }
   } else {
-    std::vector<double>& constants = constants_per_row(into);
-    const std::vector<double>& added = other.constant.values();
+    Buffer<double>& constants = constants_per_row(into);
+    const Buffer<double>& added = other.constant.values();
     for (size_t r = 0; r < constants.size(); ++r) constants[r] += added[r];
   }
   if (!other.has_monomials()) return;
@@ -145,8 +147,8 @@ void add_into(Batch& into, Batch&& other) {
 
 namespace {
 
-void scale_terms(const std::vector<RowId>& rows, std::vector<double>& coefficients,
-                 const Numbers& factor) {
+template <class Coefficients>
+void scale_terms(const Buffer<RowId>& rows, Coefficients& coefficients, const Numbers& factor) {
   if (factor.is_uniform()) {
     const double f = factor.value();
     for (double& c : coefficients) c *= f;
@@ -166,7 +168,7 @@ void scale(Batch& batch, const Numbers& factor) {
   } else if (batch.constant.is_uniform() && factor.is_uniform()) {
     batch.constant = Numbers::uniform(batch.constant.value() * factor.value());
   } else {
-    std::vector<double>& constants = constants_per_row(batch);
+    Buffer<double>& constants = constants_per_row(batch);
     for (size_t r = 0; r < constants.size(); ++r) constants[r] *= factor[r];
   }
   scale_terms(batch.linear_rows, batch.linear_coefficients, factor);
@@ -177,7 +179,7 @@ void scale(Batch& batch, const Numbers& factor) {
 namespace {
 
 // into += each of `rows`' parent, in one pass over the appended end.
-void append_parents(std::vector<RowId>& into, const std::vector<RowId>& rows, const RowId* parent) {
+void append_parents(Buffer<RowId>& into, const Buffer<RowId>& rows, const RowId* parent) {
   const size_t first = into.size();
   into.resize(first + rows.size());
   RowId* out = into.data() + first;
@@ -186,10 +188,10 @@ void append_parents(std::vector<RowId>& into, const std::vector<RowId>& rows, co
 
 }  // namespace
 
-void add_to_parents(Batch& into, Batch&& child, const std::vector<RowId>& parent_rows) {
+void add_to_parents(Batch& into, Batch&& child, const Buffer<RowId>& parent_rows) {
   const RowId* parent = parent_rows.data();
   if (!(child.constant.is_uniform() && child.constant.value() == 0)) {
-    std::vector<double>& constants = constants_per_row(into);
+    Buffer<double>& constants = constants_per_row(into);
     for (size_t r = 0; r < parent_rows.size(); ++r) constants[parent[r]] += child.constant[r];
   }
   append_parents(into.linear_rows, child.linear_rows, parent);
@@ -243,10 +245,10 @@ Batch multiply(Batch&& a, Batch&& b, NodeBuilder& nodes) {
   const RowMonomials gb = by_row(b);
   Batch product;
   product.rows = a.rows;
-  product.constant = Numbers::per_row(std::vector<double>(a.rows, 0.0));
+  product.constant = Numbers::per_row(Buffer<double>(a.rows, 0.0));
   uint64_t expanded = 0;
   Monomials terms;  // of the row at hand, merged before they join the product
-  std::vector<uint64_t> order;
+  Buffer<uint64_t> order;
   const Batch* arguments[] = {&a, &b};
   const RowMonomials* grouped[] = {&ga, &gb};
   for (RowId r = 0; r < a.rows; ++r) {
@@ -355,8 +357,8 @@ Batch apply(NodeFunction function, std::span<const Batch* const> arguments, Node
 
   Batch result;
   result.rows = rows;
-  std::vector<double> constants(rows, 0.0);
-  std::vector<double> numbers(arguments.size());
+  Buffer<double> constants(rows, 0.0);
+  Buffer<double> numbers(arguments.size());
   for (RowId r = 0; r < rows; ++r) {
     bool all_numbers = true;
     for (size_t a = 0; a < arguments.size(); ++a) {

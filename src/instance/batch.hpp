@@ -18,16 +18,16 @@ struct Batch {
   size_t rows = 0;
   Numbers constant = Numbers::uniform(0);
 
-  std::vector<RowId> linear_rows;
-  std::vector<FactorId> linear_factors;
-  std::vector<double> linear_coefficients;
+  Buffer<RowId> linear_rows;
+  Buffer<FactorId> linear_factors;
+  Buffer<double> linear_coefficients;
 
-  std::vector<RowId> quadratic_rows;
-  std::vector<FactorId> quadratic_a;
-  std::vector<FactorId> quadratic_b;
-  std::vector<double> quadratic_coefficients;
+  Buffer<RowId> quadratic_rows;
+  Buffer<FactorId> quadratic_a;
+  Buffer<FactorId> quadratic_b;
+  Buffer<double> quadratic_coefficients;
 
-  std::vector<RowId> higher_rows;
+  Buffer<RowId> higher_rows;
   Monomials higher;
 
   static Batch of_numbers(size_t rows, Numbers numbers) {
@@ -63,7 +63,7 @@ void add_into(Batch& into, Batch&& other);
 // Multiplies every row by a number.
 void scale(Batch& batch, const Numbers& factor);
 // Adds every row r of `child` to row parent_rows[r] of `into`.
-void add_to_parents(Batch& into, Batch&& child, const std::vector<RowId>& parent_rows);
+void add_to_parents(Batch& into, Batch&& child, const Buffer<RowId>& parent_rows);
 
 // The most monomials a product may expand to; a larger one stays a product of its factors.
 inline constexpr uint64_t kMaxExpandedProduct = uint64_t{1} << 22;

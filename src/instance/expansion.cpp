@@ -149,7 +149,7 @@ Indices Expansion::whole_numbers(ProgramNodeId id, const Frame& frame) {
     n_pointer = &computed;
   }
   const Numbers& n = *n_pointer;
-  auto result = std::make_shared<std::vector<int64_t>>(frame.rows());
+  auto result = std::make_shared<Buffer<int64_t>>(frame.rows());
   int64_t* out = result->data();
   if (n.is_uniform()) {
     std::fill_n(out, frame.rows(), whole(n.value()));
@@ -191,7 +191,7 @@ Numbers Expansion::numbers(ProgramNodeId id, const Frame& frame) {
       return as_numbers(entry_views(node, frame), node);
     case Op::Length: {
       const Views views = this->views(program_.child(node, 0), frame);
-      std::vector<double> lengths(frame.rows());
+      Buffer<double> lengths(frame.rows());
       for (size_t r = 0; r < frame.rows(); ++r) {
         // An axis below the first is read from the first row: the data check makes sure the
         // rows agree wherever the model reads an axis of a whole array.
@@ -271,11 +271,11 @@ Numbers Expansion::numbers(ProgramNodeId id, const Frame& frame) {
 Numbers Expansion::reduce_numbers(const ProgramNode& node, const Frame& frame) {
   const ProgramReduction& reduction = program_.reductions[node.id];
   const bool sum = static_cast<ReductionKind>(node.kind) == ReductionKind::Sum;
-  std::vector<double> result(frame.rows(), sum ? 0.0 : 1.0);
+  Buffer<double> result(frame.rows(), sum ? 0.0 : 1.0);
   // Numbers need no memory beyond a chunk, so a sum of numbers has no limit but time.
   for_each_chunk(frame, reduction.binding, false, UINT64_MAX, "a sum", [&](const Frame& child) {
     const Numbers body = numbers(reduction.body, child);
-    const std::vector<RowId>& parents = child.parent_rows();
+    const Buffer<RowId>& parents = child.parent_rows();
     for (size_t r = 0; r < child.rows(); ++r) {
       if (sum) {
         result[parents[r]] += body[r];
@@ -336,7 +336,7 @@ Views Expansion::entry_views(const ProgramNode& node, const Frame& frame) {
   }
 
   const InstanceArray& array = *views.array;
-  std::vector<uint64_t> items(frame.rows());
+  Buffer<uint64_t> items(frame.rows());
   if (views.items.size() == 1) {
     std::fill(items.begin(), items.end(), views.items[0]);
   } else {
@@ -374,7 +374,7 @@ Numbers Expansion::as_numbers(Views views, const ProgramNode& node) {
                " is an array where the model expects a number");
   }
   if (views.items.size() == 1) return Numbers::uniform(views.array->values[views.items[0]]);
-  std::vector<double> values(views.items.size());
+  Buffer<double> values(views.items.size());
   const double* from = views.array->values.data();
   for (size_t r = 0; r < values.size(); ++r) values[r] = from[views.items[r]];
   return Numbers::per_row(std::move(values));
@@ -439,11 +439,11 @@ Expansion::Domain Expansion::domain(const Frame& frame, const ProgramBinding& bi
 }
 
 ElementValues Expansion::values_in(const Domain& d, const ProgramBinding& binding,
-                                   const std::vector<RowId>& parent_rows,
-                                   const std::vector<uint64_t>& positions) {
+                                   const Buffer<RowId>& parent_rows,
+                                   const Buffer<uint64_t>& positions) {
   const size_t rows = parent_rows.size();
   if (binding.domain.is_range) {
-    std::vector<double> values(rows);
+    Buffer<double> values(rows);
     for (size_t r = 0; r < rows; ++r) {
       values[r] =
           static_cast<double>(d.range_start[parent_rows[r]] + static_cast<int64_t>(positions[r]));
@@ -452,10 +452,10 @@ ElementValues Expansion::values_in(const Domain& d, const ProgramBinding& bindin
   }
   const InstanceArray& array = *d.rows.array;
   const std::vector<uint64_t>& offsets = array.offsets[d.rows.level];
-  std::vector<uint64_t> items(rows);
+  Buffer<uint64_t> items(rows);
   for (size_t r = 0; r < rows; ++r) items[r] = offsets[d.rows.item(parent_rows[r])] + positions[r];
   if (d.rows.level + 1 < array.ndim) return Views{&array, d.rows.level + 1, std::move(items)};
-  std::vector<double> values(rows);
+  Buffer<double> values(rows);
   for (size_t r = 0; r < rows; ++r) values[r] = array.values[items[r]];
   return Numbers::per_row(std::move(values));
 }
@@ -553,7 +553,7 @@ Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame,
   for (ProgramNodeId index : index_nodes) indices.push_back(whole_numbers(index, frame));
   const size_t rows = frame.rows();
   // The row-major position of each row's entry: its only index, or the indices combined.
-  std::vector<uint64_t> combined;
+  Buffer<uint64_t> combined;
   const int64_t* flat = indices.empty() ? nullptr : indices[0]->data();
   if (indices.size() > 1) {
     combined.assign(rows, 0);
@@ -647,18 +647,18 @@ Batch Expansion::product_over(const ProgramReduction& reduction, const Frame& fr
   for_each_chunk(frame, reduction.binding, false, UINT64_MAX, "a product", [&](const Frame& child) {
     const Batch body = expand(reduction.body, child);
     const RowMonomials grouped = by_row(body);
-    const std::vector<RowId>& parents = child.parent_rows();
-    std::vector<std::vector<RowId>> layers;
+    const Buffer<RowId>& parents = child.parent_rows();
+    std::vector<Buffer<RowId>> layers;
     // Rows of the child that are each parent's first, second, ... factor within this chunk.
-    std::vector<uint64_t> seen(frame.rows(), 0);
+    Buffer<uint64_t> seen(frame.rows(), 0);
     for (size_t r = 0; r < child.rows(); ++r) {
       const uint64_t k = seen[parents[r]]++;
       if (k == layers.size()) layers.emplace_back();
       layers[k].push_back(static_cast<RowId>(r));
     }
-    for (const std::vector<RowId>& layer : layers) {
+    for (const Buffer<RowId>& layer : layers) {
       Batch factor =
-          Batch::of_numbers(frame.rows(), Numbers::per_row(std::vector<double>(frame.rows(), 1.0)));
+          Batch::of_numbers(frame.rows(), Numbers::per_row(Buffer<double>(frame.rows(), 1.0)));
       for (RowId r : layer) {
         factor.constant.values()[parents[r]] = body.constant[r];
         for (uint64_t k = grouped.start[r]; k < grouped.start[r + 1]; ++k) {

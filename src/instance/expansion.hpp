@@ -70,14 +70,13 @@ class Expansion {
   // The domain of `binding` at each row of `frame`: where its values start and how many there
   // are; the values themselves are made per chunk.
   struct Domain {
-    std::vector<int64_t> range_start;  // of a range
-    Views rows;                        // of an array
-    std::vector<uint64_t> counts;
+    Buffer<int64_t> range_start;  // of a range
+    Views rows;                   // of an array
+    Buffer<uint64_t> counts;
   };
   Domain domain(const Frame& frame, const ProgramBinding& binding);
   ElementValues values_in(const Domain& domain, const ProgramBinding& binding,
-                          const std::vector<RowId>& parent_rows,
-                          const std::vector<uint64_t>& positions);
+                          const Buffer<RowId>& parent_rows, const Buffer<uint64_t>& positions);
 
   Numbers element_numbers(const ProgramNode& node, const Frame& frame);
   Numbers reduce_numbers(const ProgramNode& node, const Frame& frame);
@@ -107,11 +106,11 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
   uint64_t total = 0;
   for (uint64_t n : d.counts) total = n > UINT64_MAX - total ? UINT64_MAX : total + n;
   if (total > limit) refuse(binding, what, total);
-  std::vector<uint64_t> at(kChunkRows);  // each child row's position among its row's values
+  Buffer<uint64_t> at(kChunkRows);  // each child row's position among its row's values
   size_t row = 0;
   uint64_t done = 0;  // of the current row's values
   while (row < frame.rows()) {
-    std::vector<RowId> parent_rows(kChunkRows);
+    Buffer<RowId> parent_rows(kChunkRows);
     size_t filled = 0;
     while (row < frame.rows() && filled < kChunkRows) {
       const uint64_t take = std::min<uint64_t>(d.counts[row] - done, kChunkRows - filled);
@@ -130,7 +129,7 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
     std::vector<std::pair<uint32_t, ElementValues>> bound;
     bound.emplace_back(binding.element, values_in(d, binding, parent_rows, at));
     if (positions) {
-      std::vector<double> numbers(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(filled));
+      Buffer<double> numbers(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(filled));
       bound.emplace_back(position_id(binding.element), Numbers::per_row(std::move(numbers)));
     }
     Frame child(frame, std::move(parent_rows), std::move(bound));

@@ -5,10 +5,10 @@ namespace vn {
 namespace {
 
 // The values at the rows given by `rows` (a row of the frame above each).
-ElementValues gathered(const ElementValues& above, const std::vector<RowId>& rows) {
+ElementValues gathered(const ElementValues& above, const Buffer<RowId>& rows) {
   if (const Numbers* numbers = std::get_if<Numbers>(&above)) {
     if (numbers->is_uniform()) return *numbers;
-    std::vector<double> values(rows.size());
+    Buffer<double> values(rows.size());
     const double* from = numbers->values().data();
     for (size_t r = 0; r < rows.size(); ++r) values[r] = from[rows[r]];
     return Numbers::per_row(std::move(values));
@@ -24,8 +24,8 @@ ElementValues gathered(const ElementValues& above, const std::vector<RowId>& row
   return result;
 }
 
-template <class T>
-void keep_flagged(std::vector<T>& values, const std::vector<uint8_t>& flags) {
+template <class T, class A>
+void keep_flagged(std::vector<T, A>& values, const std::vector<uint8_t>& flags) {
   size_t kept = 0;
   for (size_t r = 0; r < values.size(); ++r) {
     if (flags[r]) values[kept++] = values[r];

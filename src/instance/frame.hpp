@@ -10,6 +10,29 @@
 
 namespace vn {
 
+// A vector whose new entries are left as they are, not zeroed: the columns of a frame are
+// written in full once made, and zeroing them first would double the cost of every pass.
+template <class T>
+struct Uninitialized : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Uninitialized<U>;
+  };
+  Uninitialized() = default;
+  template <class U>
+  Uninitialized(const Uninitialized<U>&) noexcept {}
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(at)) U;
+    } else {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+template <class T>
+using Buffer = std::vector<T, Uninitialized<T>>;
+
 // Expansion works on many index tuples at once: a frame is a table whose rows are the tuples
 // the enclosing sums, products and forall lists give their elements, and every expression is
 // expanded for all rows of its frame in one pass, as NumPy works on whole arrays.
@@ -19,25 +42,25 @@ class Numbers {
  public:
   Numbers() = default;
   static Numbers uniform(double value) { return Numbers(value); }
-  static Numbers per_row(std::vector<double> values) { return Numbers(std::move(values)); }
+  static Numbers per_row(Buffer<double> values) { return Numbers(std::move(values)); }
 
   bool is_uniform() const { return uniform_; }
   double operator[](size_t row) const { return uniform_ ? value_ : values_[row]; }
   double value() const { return value_; }  // of a uniform column
-  std::vector<double>& values() { return values_; }
-  const std::vector<double>& values() const { return values_; }
+  Buffer<double>& values() { return values_; }
+  const Buffer<double>& values() const { return values_; }
   // One number per row, for `rows` rows.
-  std::vector<double> spread(size_t rows) && {
-    if (uniform_) return std::vector<double>(rows, value_);
+  Buffer<double> spread(size_t rows) && {
+    if (uniform_) return Buffer<double>(rows, value_);
     return std::move(values_);
   }
 
  private:
   explicit Numbers(double value) : uniform_(true), value_(value) {}
-  explicit Numbers(std::vector<double> values) : uniform_(false), values_(std::move(values)) {}
+  explicit Numbers(Buffer<double> values) : uniform_(false), values_(std::move(values)) {}
   bool uniform_ = true;
   double value_ = 0;
-  std::vector<double> values_;
+  Buffer<double> values_;
 };
 
 // A part of one data array at every row: item items[r] of `level` (its numbers when `level` is
@@ -45,7 +68,7 @@ class Numbers {
 struct Views {
   const InstanceArray* array = nullptr;
   uint64_t level = 0;
-  std::vector<uint64_t> items;  // one per row, or a single one shared by every row
+  Buffer<uint64_t> items;  // one per row, or a single one shared by every row
   uint64_t item(size_t row) const { return items.size() == 1 ? items[0] : items[row]; }
   uint64_t ndim() const { return array->ndim - level; }
   // The number of rows of the item at `row`, whose level is above the last.
@@ -62,7 +85,7 @@ using ElementValues = std::variant<Numbers, Views>;
 using RowId = uint32_t;
 
 // Whole numbers at every row, shared by the frame that keeps them and whoever reads them.
-using Indices = std::shared_ptr<const std::vector<int64_t>>;
+using Indices = std::shared_ptr<const Buffer<int64_t>>;
 
 class Frame {
  public:
@@ -71,7 +94,7 @@ class Frame {
   // Each row of `parent` repeated once for each value an element takes there: row r is row
   // parent_rows[r] of the parent, with what `bound` gives at r (the element's value, and where
   // needed its position among the values it takes).
-  Frame(const Frame& parent, std::vector<RowId> parent_rows,
+  Frame(const Frame& parent, Buffer<RowId> parent_rows,
         std::vector<std::pair<uint32_t, ElementValues>> bound)
       : rows_(parent_rows.size()),
         parent_(&parent),
@@ -81,7 +104,7 @@ class Frame {
   Frame& operator=(const Frame&) = delete;
 
   size_t rows() const { return rows_; }
-  const std::vector<RowId>& parent_rows() const { return parent_rows_; }
+  const Buffer<RowId>& parent_rows() const { return parent_rows_; }
 
   // The values bound to `id` here or by an enclosing frame, at this frame's rows; null when no
   // frame binds it.
@@ -97,7 +120,7 @@ class Frame {
  private:
   size_t rows_;
   const Frame* parent_ = nullptr;
-  std::vector<RowId> parent_rows_;
+  Buffer<RowId> parent_rows_;
   std::vector<std::pair<uint32_t, ElementValues>> bound_;
   // The values of enclosing frames brought down to these rows, on first use; each behind a
   // pointer of its own, so that what values_of returned stays where it is.
