@@ -5,7 +5,6 @@
 #include "lib/py/dict.hpp"
 #include "lib/sample_set/evaluation_dict.hpp"
 #include "lib/sample_set/members.hpp"
-#include "lib/sample_set/pandas_tables.hpp"
 #include "lib/sample_set/record_dict.hpp"
 #include "lib/sample_set/runtime.hpp"
 #include "lib/sample_set/timing_dict.hpp"
@@ -183,9 +182,8 @@ py::Ref from_json(const py::Args& args) {
 
 py::Ref pandas(PyObject* self, const py::Args&) {
   const SampleSet& samples = self_value(self).samples;
-  py::Ref record = record_table(samples.record);
-  py::Ref evaluation = evaluation_table(samples.evaluation);
-  return side_by_side(record.get(), evaluation.get());
+  return pandas_table("sample_set_table", record_to_dict(samples.record).get(),
+                      evaluation_to_dict(samples.evaluation).get());
 }
 
 py::Ref derived(PyObject* self, SampleSet samples) {
@@ -204,20 +202,25 @@ py::Ref is_sparse(PyObject* self, const py::Args&) {
   return py::from_bool(!self_value(self).samples.record.is_dense());
 }
 
+struct Tolerances {
+  double rtol;
+  double atol;
+};
+
+// rtol and atol, the first two arguments of every filter.
+Tolerances tolerances(const py::Args& args) {
+  return {args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5,
+          args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8};
+}
+
 template <SampleSet (*Filter)(const SampleSet&, double, double)>
 py::Ref filtered(PyObject* self, const py::Args& args) {
-  const double rtol =
-      args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5;
-  const double atol =
-      args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8;
+  const auto [rtol, atol] = tolerances(args);
   return derived(self, Filter(self_value(self).samples, rtol, atol));
 }
 
 py::Ref summary_table(PyObject* self, const py::Args& args) {
-  const double rtol =
-      args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5;
-  const double atol =
-      args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8;
+  const auto [rtol, atol] = tolerances(args);
   const std::vector<ConstraintSummary> rows =
       violation_summary(self_value(self).samples, rtol, atol);
   const auto column = [&](double ConstraintSummary::* field) {
@@ -231,8 +234,7 @@ py::Ref summary_table(PyObject* self, const py::Args& args) {
                column(&ConstraintSummary::satisfied_occurrences));
   py::set_item(columns.get(), "mean_violation", column(&ConstraintSummary::mean_violation));
   py::set_item(columns.get(), "max_violation", column(&ConstraintSummary::max_violation));
-  py::Ref table = data_frame(columns.get());
-  return py::check(PyObject_CallMethod(table.get(), "set_index", "s", "constraint"));
+  return pandas_table("violation_summary_table", columns.get());
 }
 
 py::Ref backend_time(PyObject* self, const py::Args&) {
