@@ -35,8 +35,10 @@ def test_finds_the_known_optimum(build, solver):
     require(solver)
     problem, data, optimum = build()
     samples = problem.solve(data, solver=solver)
-    assert samples.metadata == {"solver": solver}
+    sense = "maximize" if problem.sense == vn.ProblemSense.MAXIMIZE else "minimize"
+    assert samples.metadata == {"solver": solver, "sense": sense}
     assert best_objective(samples, problem.sense) == optimum
+    assert set(samples.best().evaluation.objective) == {optimum}
     # The sample set is built through evaluate: its numbers are those of the solutions.
     assert samples.evaluation == problem.evaluate(data, samples.record)
 

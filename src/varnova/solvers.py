@@ -202,4 +202,5 @@ def solve(vn, problem, data, model, solver):
     arrays = _arrays(model, samples)
     record = vn.Record({name: list(values) for name, values in arrays.items()}, counts)
     evaluation = problem.evaluate(data, record)
-    return vn.SampleSet(record, evaluation, vn.MeasuringTime(), {"solver": solver})
+    return vn.SampleSet(record, evaluation, vn.MeasuringTime(),
+                        {"solver": solver, "sense": model["sense"]})
