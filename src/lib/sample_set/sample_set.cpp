@@ -533,8 +533,9 @@ py::ClassDef define_sample_set() {
           "    >>> s.best().record.num_occurrences\n"
           "    [2]")),
       py::method<&values, kValues>(documented(
-          "The values a decision variable took in every sample, as one array of shape\n"
-          "(samples, *shape): row i is sample i, dense whether the record is dense or sparse.\n"
+          "The values a decision variable took in every sample, as one array whose first axis\n"
+          "runs over the samples and whose other axes are the variable's: row i is sample i,\n"
+          "dense whether the record is dense or sparse.\n"
           "\n"
           "Args:\n"
           "    variable: The decision variable, whose shape the record's must fit where numbers\n"
