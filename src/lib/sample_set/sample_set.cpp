@@ -254,9 +254,11 @@ py::Ref filtered(PyObject* self, const py::Args& args) {
 
 constexpr const char* kSenseTexts[] = {"minimize", "maximize"};  // by ObjectiveSense
 
+// The sense a str names; nothing for any other object.
 std::optional<ObjectiveSense> sense_named(PyObject* text) {
+  if (!PyUnicode_Check(text)) return std::nullopt;
   for (size_t i = 0; i < std::size(kSenseTexts); ++i) {
-    if (PyUnicode_Check(text) && PyUnicode_CompareWithASCIIString(text, kSenseTexts[i]) == 0) {
+    if (PyUnicode_CompareWithASCIIString(text, kSenseTexts[i]) == 0) {
       return static_cast<ObjectiveSense>(i);
     }
   }
