@@ -178,6 +178,7 @@ std::optional<StackedValues> stacked_values(const Record& record, const std::str
         const std::span<const uint64_t> shape = series.shapes[0];
         stacked.shape.insert(stacked.shape.end(), shape.begin(), shape.end());
         if constexpr (std::is_same_v<std::decay_t<decltype(series)>, DenseSeries>) {
+          stacked.data.reserve(series.size() * series.data[0].size());
           for (size_t i = 0; i < series.size(); ++i) {
             stacked.data.insert(stacked.data.end(), series.data[i].begin(), series.data[i].end());
           }

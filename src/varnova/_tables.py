@@ -90,9 +90,10 @@ def values_table(values):
 
     Rows run over the variables in the given order, then the samples, then each entry in
     row-major order. The columns are sample_id (the sample's position, the row of the
-    sample set's own table), variable, one index column per axis (index_0, index_1, ...: as
-    many as the variable with the most axes has; missing where a variable has fewer, which
-    makes that column a nullable integer column), and value.
+    sample set's own table), variable (categorical: a long table repeats a few names over
+    many rows), one index column per axis (index_0, index_1, ...: as many as the variable with
+    the most axes has; missing where a variable has fewer, which makes that column a nullable
+    integer column), and value.
 
     Args:
         values: A dict of variable name -> float64 array of shape (samples, *shape).
@@ -102,15 +103,15 @@ def values_table(values):
     """
     pd = _pandas()
     axes = max((array.ndim - 1 for array in values.values()), default=0)
-    sample_ids, names, values_of = [], [], []
+    sample_ids, codes, values_of = [], [], []
     indices = [[] for _ in range(axes)]
     masks = [[] for _ in range(axes)]
-    for name, array in values.items():
+    for code, array in enumerate(values.values()):
         samples, shape = array.shape[0], array.shape[1:]
         size = math.prod(shape)
         rows = samples * size
         sample_ids.append(np.repeat(np.arange(samples, dtype=np.int64), size))
-        names.append(np.full(rows, name, dtype=object))
+        codes.append(np.full(rows, code, dtype=np.int64))
         values_of.append(array.reshape(rows))
         entry = np.indices(shape, dtype=np.int64).reshape(len(shape), size)  # row-major
         for axis in range(axes):
@@ -122,7 +123,8 @@ def values_table(values):
     def joined(parts, dtype):
         return np.concatenate(parts) if parts else np.zeros(0, dtype=dtype)
 
-    columns = {"sample_id": joined(sample_ids, np.int64), "variable": joined(names, object)}
+    columns = {"sample_id": joined(sample_ids, np.int64),
+               "variable": pd.Categorical.from_codes(joined(codes, np.int64), list(values))}
     for axis in range(axes):
         index, missing = joined(indices[axis], np.int64), joined(masks[axis], bool)
         columns[f"index_{axis}"] = pd.arrays.IntegerArray(index, missing) if missing.any() \
