@@ -59,8 +59,8 @@ void require_fit(const Declared& wanted, const StackedValues& values) {
   }
   if (!fits) {
     py::raise(PyExc_ValueError, "the record holds " + wanted.name + " with shape " +
-                                    bracketed(shape) + ", which does not fit the variable's shape " +
-                                    wanted.text);
+                                    bracketed(shape) +
+                                    ", which does not fit the variable's shape " + wanted.text);
   }
 }
 
