@@ -31,4 +31,5 @@ def test_a_batch_of_data_sets_is_solved_on_a_dask_cluster():
         results = client.gather(client.map(problem.solve, batch, solver="highs", pure=False))
     assert [result.best().evaluation.objective.tolist() for result in results] == \
         [[best_packing(data)] for data in batch]
-    assert all(result.metadata == {"solver": "highs", "sense": "maximize"} for result in results)
+    assert all(result.metadata["status"] == "optimal" and result.metadata["sense"] == "maximize"
+               for result in results)
