@@ -44,6 +44,7 @@ def test_finds_the_known_optimum(build, solver):
                                  else "minimize")
     assert metadata["status"] == ("feasible" if solver == "anneal" else "optimal")
     assert best_objective(samples, problem.sense) == optimum
+    assert set(samples.best().evaluation.objective) == {optimum}
     # The sample set is built through evaluate: its numbers are those of the solutions.
     assert samples.evaluation == problem.evaluate(data, samples.record)
     timing = samples.measuring_time
