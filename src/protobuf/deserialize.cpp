@@ -4,6 +4,7 @@
 #include "protobuf/messages.hpp"
 #include "protobuf/node_reader.hpp"
 #include "protobuf/refuse.hpp"
+#include "protobuf/schema/model.hpp"
 #include "protobuf/wire.hpp"
 
 namespace vn {
@@ -21,13 +22,13 @@ class Reader {
 
   // An Expr as an arithmetic expression.
   Expression arithmetic(const message::Expr& expr) {
-    NodeReader nodes(expr.nodes, budget_, fidelity_);
+    NodeReader nodes(expr.table, budget_, fidelity_);
     return arithmetic(nodes, expr.root_id);
   }
 
   // An Expr body: arithmetic if it reads so, else a condition; the condition's error wins.
   std::variant<Expression, Condition> expression_or_condition(const message::Expr& expr) {
-    NodeReader nodes(expr.nodes, budget_, fidelity_);
+    NodeReader nodes(expr.table, budget_, fidelity_);
     check_root(nodes, expr.root_id);
     nodes.charge(expr.root_id);  // a bomb is refused as such, whichever way it would be read
     try {
@@ -107,7 +108,7 @@ class Reader {
   ForallList forall_list(const std::optional<message::ForallList>& m) {
     ForallList forall;
     if (!m) return forall;
-    NodeReader nodes(m->nodes, budget_, fidelity_);
+    NodeReader nodes(m->table, budget_, fidelity_);
     for (const message::Index& index : m->indices) {
       auto [element, condition] = nodes.index(index);
       forall.push_back({std::move(element), std::move(condition)});
@@ -156,18 +157,20 @@ Deserialized deserialize(std::string_view bytes, Fidelity fidelity) {
            ". The maximum supported version is 1. Please update the varnova to receive the model");
   }
   Reader reader(fidelity);
-  switch (header.body) {
-    case message::BodyKind::None:
-      break;
-    case message::BodyKind::Problem:
+  if (header.body == 0) refuse(kFailed + "did not contain a Problem message.");
+  switch (static_cast<schema::Header::Field>(header.body)) {
+    case schema::Header::problem:
       return reader.problem(header.problem);
-    case message::BodyKind::Constraint:
+    case schema::Header::constraint:
       return reader.constraint(header.constraint);
-    case message::BodyKind::CustomPenaltyTerm:
+    case schema::Header::custom_penalty_term:
       return reader.penalty_term(header.penalty_term);
-    case message::BodyKind::Expr:
+    case schema::Header::expr:
       return std::visit([](auto tree) -> Deserialized { return tree; },
                         reader.expression_or_condition(header.expr));
+    case schema::Header::id:  // never a body member
+    case schema::Header::version:
+      break;
   }
   refuse(kFailed + "did not contain a Problem message.");
 }

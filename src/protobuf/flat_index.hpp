@@ -7,29 +7,28 @@ namespace vn {
 
 // Open-addressing hash indexes for the writer's node tables, hand-written since no flat hash map
 // comes with the toolchain or a header-only package we can install by name, and the standard's
-// node-based maps cost an allocation per entry, which dominated the writer's profile. Both keep
-// ids only, and are emptied in O(1) by starting a new generation, so that one index serves every
-// table of a buffer, however many small tables follow a large one.
-template <class Key>
+// node-based maps cost an allocation per entry, which dominated the writer's profile. Slots are
+// small, since on large tables nearly every probe misses the cache: the index keeps ids and the
+// low 32 bits of their hashes, and the caller compares keys (`same(id)`). Emptying it clears only
+// the slots in use, so that one index serves every table of a buffer, however many small tables
+// follow a large one.
 class FlatIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
   // Forgets every entry.
   void clear() {
-    ++generation_;
-    used_ = 0;
+    for (uint32_t at : used_) slots_[at] = Slot{};
+    used_.clear();
   }
 
   // The id stored under `key` for which `same(id)` holds, or kNone.
   template <class Same>
-  uint32_t find(Key key, uint64_t hash, Same&& same) const {
+  uint32_t find(uint64_t hash, Same&& same) const {
     if (slots_.empty()) return kNone;
     const auto tag = static_cast<uint32_t>(hash);
     for (size_t at = tag & mask(); live(slots_[at]); at = (at + 1) & mask()) {
-      if (slots_[at].tag == tag && slots_[at].key == key && same(slots_[at].id)) {
-        return slots_[at].id;
-      }
+      if (slots_[at].tag == tag && same(slots_[at].id)) return slots_[at].id;
     }
     return kNone;
   }
@@ -37,43 +36,40 @@ class FlatIndex {
   // The id stored under `key` for which `same(id)` holds, or kNone after storing `fresh` there.
   // `hash` is the key's hash, of which the index keeps the low 32 bits with the key.
   template <class Same>
-  uint32_t find_or_insert(Key key, uint64_t hash, uint32_t fresh, Same&& same) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
+  uint32_t find_or_insert(uint64_t hash, uint32_t fresh, Same&& same) {
+    if (2 * (used_.size() + 1) > slots_.size()) grow();
     const auto tag = static_cast<uint32_t>(hash);
     size_t at = tag & mask();
     for (; live(slots_[at]); at = (at + 1) & mask()) {
-      if (slots_[at].tag == tag && slots_[at].key == key && same(slots_[at].id)) {
-        return slots_[at].id;
-      }
+      if (slots_[at].tag == tag && same(slots_[at].id)) return slots_[at].id;
     }
-    slots_[at] = {key, tag, fresh, generation_};
-    ++used_;
+    slots_[at] = {tag, fresh};
+    used_.push_back(static_cast<uint32_t>(at));
     return kNone;
   }
 
  private:
   struct Slot {
-    Key key{};
     uint32_t tag = 0;
     uint32_t id = kNone;
-    uint32_t generation = 0;  // live only in the index's current generation
   };
-  bool live(const Slot& slot) const { return slot.generation == generation_; }
+  static bool live(const Slot& slot) { return slot.id != kNone; }
   size_t mask() const { return slots_.size() - 1; }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
+    used_.clear();
     for (const Slot& slot : old) {
       if (!live(slot)) continue;
       size_t at = slot.tag & mask();
       while (live(slots_[at])) at = (at + 1) & mask();
       slots_[at] = slot;
+      used_.push_back(static_cast<uint32_t>(at));
     }
   }
 
   std::vector<Slot> slots_;
-  size_t used_ = 0;
-  uint32_t generation_ = 1;  // fresh slots hold generation 0
+  std::vector<uint32_t> used_;  // the positions of the slots in use
 };
 
 }  // namespace vn

@@ -15,8 +15,7 @@ namespace {
 
 using Member = schema::ExprNode::Field;
 
-constexpr uint32_t kNone = FlatIndex<const Node*>::kNone;
-constexpr auto kAlways = [](uint32_t) { return true; };
+constexpr uint32_t kNone = FlatIndex::kNone;
 
 // Records sit at 8-byte steps: the high bits of the product spread them over the whole index.
 uint64_t address_hash(const Node* node) {
@@ -312,10 +311,17 @@ Member write_member(wire::Writer& out, const ReductionOp& op, const uint32_t* c)
 
 }  // namespace
 
+void NodeTable::begin(Fidelity fidelity) {
+  fidelity_ = fidelity;
+  bytes_.clear();
+  rebuilt_.clear();
+}
+
 void NodeTable::start(uint32_t field) {
   field_ = field;
   table_start_ = bytes_.size();
   spans_.clear();
+  records_.clear();
   ids_by_record_.clear();
   ids_by_bytes_.clear();
 }
@@ -339,9 +345,13 @@ void NodeTable::expand(const Node* node, bool normalized) {
 
 uint32_t NodeTable::add_node(const Node* root) {
   const auto known = [&](const Node* node) {
-    return ids_by_record_.find(node, address_hash(node), kAlways);
+    if (!node->is_shared()) return kNone;
+    const uint32_t entry = ids_by_record_.find(
+        address_hash(node), [&](uint32_t entry) { return records_[entry].node == node; });
+    return entry == kNone ? kNone : records_[entry].id;
   };
   if (const uint32_t id = known(root); id != kNone) return id;
+  // Only records held by several handles are remembered by address: any other is reached once.
   expand(root, false);
   while (true) {
     Frame& frame = stack_.back();
@@ -364,7 +374,12 @@ uint32_t NodeTable::add_node(const Node* root) {
                                        : encode(*finished.node, done_.data() + finished.done_at);
     done_.resize(finished.done_at);
     pending_.resize(finished.begin);
-    ids_by_record_.find_or_insert(finished.node, address_hash(finished.node), id, kAlways);
+    if (finished.node->is_shared()) {
+      ids_by_record_.find_or_insert(address_hash(finished.node),
+                                    static_cast<uint32_t>(records_.size()),
+                                    [](uint32_t) { return false; });
+      records_.push_back({finished.node, id});
+    }
     if (stack_.empty()) return id;
     done_.push_back(id);
   }
@@ -418,9 +433,10 @@ uint32_t NodeTable::encode(const Node& node, const uint32_t* children) {
   });
   const std::string_view written(bytes_.bytes().data() + content, length);
   const auto fresh = static_cast<uint32_t>(spans_.size());
-  const uint32_t known = ids_by_bytes_.find_or_insert(
-      length, std::hash<std::string_view>{}(written), fresh, [&](uint32_t id) {
-        return std::memcmp(bytes_.bytes().data() + spans_[id].begin, written.data(), length) == 0;
+  const uint32_t known =
+      ids_by_bytes_.find_or_insert(std::hash<std::string_view>{}(written), fresh, [&](uint32_t id) {
+        return spans_[id].size == length &&
+               std::memcmp(bytes_.bytes().data() + spans_[id].begin, written.data(), length) == 0;
       });
   if (known != kNone) {
     bytes_.truncate(start);

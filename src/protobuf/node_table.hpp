@@ -20,8 +20,8 @@ namespace vn {
 // every table of the buffer, and the tables lie one after the other in one buffer of their own.
 class NodeTable {
  public:
-  explicit NodeTable(Fidelity fidelity) : fidelity_(fidelity) {}
-
+  // Starts the tables of a new buffer, forgetting those of the last.
+  void begin(Fidelity fidelity);
   // Starts a table whose nodes are the field `field` of its message.
   void start(uint32_t field);
   // The id of the tree's root, after adding every node of the tree not in the table yet. Walks
@@ -36,6 +36,8 @@ class NodeTable {
   Extent finish() const { return {table_start_, bytes_.size() - table_start_}; }
   // The bytes of every table made so far.
   std::string_view bytes() const { return bytes_.bytes(); }
+  // The memory held for the tables, which a new buffer reuses.
+  size_t capacity() const { return bytes_.capacity(); }
 
  private:
   uint32_t add_node(const Node* root);
@@ -60,14 +62,20 @@ class NodeTable {
     size_t size;
   };
 
-  Fidelity fidelity_;
+  Fidelity fidelity_ = Fidelity::Exchange;
   uint32_t field_ = 0;
   size_t table_start_ = 0;
   wire::Writer bytes_;
   std::vector<Span> spans_;  // each node's message in bytes_ (after its key and length), by id
-  FlatIndex<const Node*> ids_by_record_;
-  FlatIndex<size_t> ids_by_bytes_;  // keyed by the message's length, hashed by its bytes
-  wire::Writer member_;             // scratch: the member message of the node being encoded
+  // The records met, with their ids, indexed by address.
+  struct Record {
+    const Node* node;
+    uint32_t id;
+  };
+  std::vector<Record> records_;
+  FlatIndex ids_by_record_;
+  FlatIndex ids_by_bytes_;  // ids of nodes by the hash of their messages
+  wire::Writer member_;     // scratch: the member message of the node being encoded
   std::vector<Frame> stack_;
   std::vector<uint32_t> done_;  // ids of finished subtrees, children in order above their parent's
   std::vector<const Node*> pending_;

@@ -335,8 +335,13 @@ void write_header(Out& out, schema::Header::Field member, WriteBody&& write_body
 template <class Build, class WriteBody>
 std::string buffer(schema::Header::Field member, Fidelity fidelity, Build&& build,
                    WriteBody&& write_body) {
+  // The tables' memory is kept for the next buffer of the thread, up to a bound: a buffer
+  // written in fresh memory spends much of its time having the system clear its pages.
+  constexpr size_t kKeptTableBytes = size_t{64} << 20;
+  thread_local NodeTable table;
   try {
-    NodeTable table(fidelity);
+    table.begin(fidelity);
+    if (table.capacity() > kKeptTableBytes) table = NodeTable();
     const auto tables = build(table);
     Sizer sizer;
     write_header(sizer, member, [&](Sizer& out) { write_body(out, tables); });

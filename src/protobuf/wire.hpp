@@ -31,6 +31,7 @@ class Writer {
   // What is written so far.
   std::string_view bytes() const { return {buffer_.data(), size_}; }
   size_t size() const { return size_; }
+  size_t capacity() const { return buffer_.size(); }
   // The bytes, leaving the writer empty.
   std::string take() {
     buffer_.resize(size_);
@@ -132,9 +133,9 @@ struct Malformed {};
 
 // One field as read: its number, wire type, and value (a varint, or the delimited bytes).
 struct Field {
-  uint32_t number;
-  WireType type;
-  uint64_t varint;
+  uint32_t number = 0;
+  WireType type = Varint;
+  uint64_t varint = 0;
   std::string_view bytes;
 };
 
@@ -144,12 +145,34 @@ class Reader {
  public:
   explicit Reader(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-  // The next field, or nothing at the end; throws Malformed on bad bytes.
-  std::optional<Field> next();
+  // The next field into `field`, or false at the end; throws Malformed on bad bytes.
+  bool next(Field& field) {
+    if (at_ == end_) return false;
+    const uint64_t key = raw_varint();
+    field.number = static_cast<uint32_t>(key >> 3);
+    field.type = static_cast<WireType>(key & 7);
+    if (field.number == 0 || key >> 32 != 0) throw Malformed{};  // numbers have 29 bits
+    if (field.type == Varint) {
+      field.varint = raw_varint();
+    } else if (field.type == Delimited) {
+      const uint64_t length = raw_varint();
+      if (length > static_cast<uint64_t>(end_ - at_)) throw Malformed{};
+      field.bytes = {at_, static_cast<size_t>(length)};
+      at_ += length;
+    } else {
+      skip(field);
+    }
+    return true;
+  }
   bool done() const { return at_ == end_; }
-  uint64_t raw_varint();
+  uint64_t raw_varint() {
+    if (at_ != end_ && static_cast<uint8_t>(*at_) < 0x80) return static_cast<uint8_t>(*at_++);
+    return long_varint();
+  }
 
  private:
+  uint64_t long_varint();
+  void skip(Field& field);
   void skip_group(uint32_t number);
 
   const char* at_;
