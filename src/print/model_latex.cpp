@@ -6,8 +6,8 @@
 
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/visit.hpp"
-#include "print/latex_text.hpp"
-#include "print/renderer.hpp"
+#include "model/text/latex_text.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn {
 
