@@ -16,6 +16,11 @@ constexpr uint64_t kMaxVersion = 1;
 
 const std::string kFailed = "failed to decode the input buffer because it ";
 
+// Whether a node of this member of ExprNode's oneof may be read as a condition.
+bool is_condition_member(uint32_t member) {
+  return member == schema::ExprNode::binary_op || member == schema::ExprNode::commutative_op;
+}
+
 class Reader {
  public:
   explicit Reader(Fidelity fidelity) : fidelity_(fidelity) {}
@@ -33,6 +38,8 @@ class Reader {
     nodes.charge(expr.root_id);  // a bomb is refused as such, whichever way it would be read
     try {
       return nodes.arithmetic(expr.root_id);
+    } catch (const NodeRefusal&) {
+      if (!is_condition_member(expr.table.nodes[expr.root_id].member)) throw;
     } catch (const Error&) {}
     return nodes.condition(expr.root_id);
   }
@@ -123,13 +130,6 @@ class Reader {
     if (key != name) {
       refuse("invalid Problem message: the " + std::string(part) + " " + name +
              " is filed under the key " + std::string(key));
-    }
-  }
-
-  static void require_scalar(const Expression& e, const char* node, const char* part) {
-    if (ndim(e) != 0) {
-      refuse(std::string("invalid ") + node + " message: the " + part + " is not scalar but has " +
-             std::to_string(ndim(e)) + " dimensions");
     }
   }
 

@@ -42,10 +42,8 @@ const char* const kLeftId = "the Expression message does not contain the id of t
 const char* const kRightId =
     "the Expression message does not contain the id of the right hand side";
 const char* const kBoundId = "the DecisionVarBound message does not contain the id of the bound";
-// Children come before their parents in every table the writer writes; holding readers to that
-// rules out cycles in the same single pass that checks the ids.
-const char* const kForward =
-    "the Expression message contains a node that refers to itself or to a later node";
+// The message of a node's member of ExprNode's oneof `kind`: "UnaryOp", "Element", ...
+const char* message_name(uint32_t member) { return schema::ExprNode::kTypes[member]; }
 
 // The sub-kind whose row carries `code` in the exchange format.
 template <class SubKind>
@@ -101,13 +99,6 @@ void for_each_id(const message::NodeTable& table, const ExprNode& node, F&& f) {
       }
       f(node.first_id);
       return;
-  }
-}
-
-void require_scalar(const Expression& e, const char* node, const char* part) {
-  if (ndim(e) != 0) {
-    refuse(std::string("invalid ") + node + " message: the " + part + " is not scalar but has " +
-           std::to_string(ndim(e)) + " dimensions");
   }
 }
 
@@ -265,7 +256,13 @@ void NodeReader::check_node(uint64_t id, Role role) const {
 void NodeReader::check_child(const Slot& slot, uint64_t parent) const {
   if (slot.fail) refuse(slot.fail);
   if (slot.id >= nodes_.size()) refuse(slot.missing);
-  if (parent != kNoParent && slot.id >= parent) refuse(kForward);
+  // Children come before their parents in every table the writer writes; holding readers to that
+  // rules out cycles in the same single pass that checks the ids.
+  if (parent != kNoParent && slot.id >= parent) {
+    refuse_node(std::string("the Expression message contains a ") +
+                message_name(nodes_[parent].member) +
+                " node that refers to itself or to a later node");
+  }
   const uint32_t kind = nodes_[slot.id].member;
   const auto one_of = [&](std::initializer_list<Member> kinds) {
     for (Member k : kinds) {
@@ -427,8 +424,11 @@ bool built_with_texts(uint32_t member) {
 }
 
 template <class Tree>
-Tree labelled(Tree tree, const OptText& latex, const OptText& description) {
-  if (description) refuse("invalid ExprNode message: this node carries no description");
+Tree labelled(Tree tree, const OptText& latex, const OptText& description, uint32_t member) {
+  if (description) {
+    refuse_invalid("ExprNode",
+                   std::string("a ") + message_name(member) + " node carries no description");
+  }
   if (!latex) return tree;
   return checked("ExprNode", [&] { return with_latex(tree, latex); });
 }
@@ -440,7 +440,7 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
   const Texts texts = texts_of(node);
   Expression built = build_arithmetic(node, texts);
   if (built_with_texts(node.member)) return built;
-  return labelled(std::move(built), texts.latex, texts.description);
+  return labelled(std::move(built), texts.latex, texts.description, node.member);
 }
 
 Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts) const {
@@ -517,9 +517,9 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
       // Built as it is written: the operator would fold two numbers, which the writer never
       // leaves, but the format carries what it carries.
       if (contains_decision_variable(left) || contains_decision_variable(right)) {
-        refuse("invalid BinaryOp message: the modulo op contains a decision variable");
+        refuse_invalid("BinaryOp", "the modulo op contains a decision variable");
       }
-      if (is_zero_literal(right)) refuse("invalid BinaryOp message: modulo by zero");
+      if (is_zero_literal(right)) refuse_invalid("BinaryOp", "modulo by zero");
       return make_expression<BinaryOp>(left, right, OptText{}, BinaryKind::Mod);
     }
     case Member::commutative_op: {
@@ -531,7 +531,7 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
             "failed to decode the input buffer because it did not contain valid CommutativeOp "
             "Protobuf message");
       }
-      if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
+      if (terms.empty()) refuse_invalid("CommutativeOp", "it has no terms");
       // An exact copy keeps the list as it stands, wherever its numbers are.
       if (fidelity_ == Fidelity::Exact &&
           (*kind == CommutativeKind::Add || *kind == CommutativeKind::Mul)) {
@@ -561,7 +561,7 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
         set = make_range(start, stop);
       } else {
         const Expression& array = built(node.lower->bound_id);
-        if (ndim(array) == 0) refuse("invalid Element message: the array it belongs to is scalar");
+        if (ndim(array) == 0) refuse_invalid("Element", "the array it belongs to is scalar");
         set = array;
       }
       return make_element(std::string(node.name), std::move(set), texts.latex, texts.description);
@@ -605,14 +605,14 @@ Condition NodeReader::build_condition(uint64_t id) const {
     require_scalar(left, "BinaryOp", "left hand side");
     require_scalar(right, "BinaryOp", "right hand side");
     return labelled(make_comparison(*sub_kind_of<ComparisonKind>(node.code), left, right),
-                    texts.latex, texts.description);
+                    texts.latex, texts.description, node.member);
   }
   std::vector<Condition> terms;
   for (uint64_t term : table_.ids_of(node)) terms.push_back(conditions_[term]);
-  if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
+  if (terms.empty()) refuse_invalid("CommutativeOp", "it has no terms");
   return labelled(
       make_condition<LogicalOp>(std::move(terms), OptText{}, *sub_kind_of<LogicalKind>(node.code)),
-      texts.latex, texts.description);
+      texts.latex, texts.description, node.member);
 }
 
 }  // namespace vn

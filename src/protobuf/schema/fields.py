@@ -44,14 +44,20 @@ def messages(message, prefix=""):
 def struct(name, message):
     fields = sorted(message.field, key=lambda f: f.number)
     shapes = ["Shape::Unknown"] * (fields[-1].number + 1)
+    types = ['""'] * (fields[-1].number + 1)
     for field in fields:
         shapes[field.number] = f"Shape::{shape(field)}"
+        if field.type == FieldDescriptor.TYPE_MESSAGE:
+            types[field.number] = '"' + field.type_name.rsplit(".", 1)[-1] + '"'
+
     enumerators = ", ".join(f"{f.name} = {f.number}" for f in fields)
     return "\n".join([
         f"struct {name} {{",
         f"  enum Field : uint32_t {{ {enumerators} }};",
         f"  static constexpr Field kFields[] = {{{', '.join(f.name for f in fields)}}};",
         f"  static constexpr Shape kShapes[] = {{{', '.join(shapes)}}};",
+        "  // The message type of each message field, by number.",
+        f"  static constexpr const char* kTypes[] = {{{', '.join(types)}}};",
         "};",
     ])
 
