@@ -344,6 +344,7 @@ void NodeTable::expand(const Node* node, bool normalized) {
 }
 
 uint32_t NodeTable::add_node(const Node* root) {
+  // Only records held by several handles are remembered by address: any other is reached once.
   const auto known = [&](const Node* node) {
     if (!node->is_shared()) return kNone;
     const uint32_t entry = ids_by_record_.find(
@@ -351,7 +352,6 @@ uint32_t NodeTable::add_node(const Node* root) {
     return entry == kNone ? kNone : records_[entry].id;
   };
   if (const uint32_t id = known(root); id != kNone) return id;
-  // Only records held by several handles are remembered by address: any other is reached once.
   expand(root, false);
   while (true) {
     Frame& frame = stack_.back();
