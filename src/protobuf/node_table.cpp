@@ -314,7 +314,7 @@ Member write_member(wire::Writer& out, const ReductionOp& op, const uint32_t* c)
 void NodeTable::begin(Fidelity fidelity) {
   fidelity_ = fidelity;
   bytes_.clear();
-  rebuilt_.clear();
+  end();
 }
 
 void NodeTable::start(uint32_t field) {

@@ -22,6 +22,8 @@ class NodeTable {
  public:
   // Starts the tables of a new buffer, forgetting those of the last.
   void begin(Fidelity fidelity);
+  // Lets go of the nodes the tables were made of, once the buffer is written: only memory stays.
+  void end() { rebuilt_.clear(); }
   // Starts a table whose nodes are the field `field` of its message.
   void start(uint32_t field);
   // The id of the tree's root, after adding every node of the tree not in the table yet. Walks

@@ -292,19 +292,19 @@ void write_problem(Out& out, const Problem& p, const ProblemTables& t) {
         return out.message(field, [&](Out& o) { write_expr(o, t.objective); });
       case schema::Problem::constraints: {
         size_t k = 0;
-        for (const auto& [name, constraint] : p.constraints()) {
+        for (const auto& entry : p.constraints()) {
           const ConstraintTables& tables = t.constraints[k++];
           write_entry<schema::ProblemConstraintsEntry>(
-              out, field, name, [&](Out& o) { write_constraint(o, constraint, tables); });
+              out, field, entry.first, [&](Out& o) { write_constraint(o, entry.second, tables); });
         }
         return;
       }
       case schema::Problem::custom_penalty_terms: {
         size_t k = 0;
-        for (const auto& [name, term] : p.custom_penalty_terms()) {
+        for (const auto& entry : p.custom_penalty_terms()) {
           const PenaltyTables& tables = t.terms[k++];
           write_entry<schema::ProblemCustomPenaltyTermsEntry>(
-              out, field, name, [&](Out& o) { write_penalty(o, term, tables); });
+              out, field, entry.first, [&](Out& o) { write_penalty(o, entry.second, tables); });
         }
         return;
       }
@@ -339,6 +339,11 @@ std::string buffer(schema::Header::Field member, Fidelity fidelity, Build&& buil
   // written in fresh memory spends much of its time having the system clear its pages.
   constexpr size_t kKeptTableBytes = size_t{64} << 20;
   thread_local NodeTable table;
+  // However the buffer ends, the nodes the tables hold go, and only memory stays.
+  struct Ending {
+    NodeTable& table;
+    ~Ending() { table.end(); }
+  } ending{table};
   try {
     table.begin(fidelity);
     if (table.capacity() > kKeptTableBytes) table = NodeTable();
