@@ -36,24 +36,6 @@ Numbers combined(Numbers a, Numbers b, F f) {
   return b;
 }
 
-double unary(UnaryKind kind, double v) {
-  switch (kind) {
-    case UnaryKind::Abs:
-      return std::fabs(v);
-    case UnaryKind::Ceil:
-      return std::ceil(v);
-    case UnaryKind::Floor:
-      return std::floor(v);
-    case UnaryKind::Ln:
-      return std::log(v);
-    case UnaryKind::Log10:
-      return std::log10(v);
-    case UnaryKind::Log2:
-      return std::log2(v);
-  }
-  return v;
-}
-
 NodeFunction function_of_unary(UnaryKind kind) {
   switch (kind) {
     case UnaryKind::Abs:
@@ -230,9 +212,10 @@ Numbers Expansion::numbers(ProgramNodeId id, const Frame& frame) {
       return Numbers::per_row(std::move(lengths));
     }
     case Op::Unary:
-      return mapped(
-          numbers(program_.child(node, 0), frame),
-          [kind = static_cast<UnaryKind>(node.kind)](double v) { return unary(kind, v); });
+      return mapped(numbers(program_.child(node, 0), frame),
+                    [f = function_of_unary(static_cast<UnaryKind>(node.kind))](double v) {
+                      return apply_function(f, std::span<const double>(&v, 1));
+                    });
     case Op::Binary: {
       Numbers left = numbers(program_.child(node, 0), frame);
       Numbers right = numbers(program_.child(node, 1), frame);
