@@ -152,14 +152,12 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
   ColumnId* columns = part.columns.data();
   double* coefficients = part.coefficients.data();
   bool cancelled = false;
-  std::vector<FactorId> one(1);
   for (uint64_t k = 0; k < terms; ++k) {
     const uint64_t t = at(first + k);
     const FactorId f = factors[t];
     const double c = values[t];
     if (is_node_factor(f)) {
-      one[0] = f;
-      add_monomial(part.nonlinear, c, one);
+      add_monomial(part.nonlinear, c, std::span<const FactorId>(&f, 1));
       part.nonlinear_rows.push_back(row);
     } else if (stamp_[static_cast<size_t>(f)] == stamp) {
       double& merged = coefficients[slot_[static_cast<size_t>(f)]];
@@ -194,8 +192,6 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part) {
   const Grouped higher = grouped(batch.higher_rows, batch.rows);
   std::vector<std::tuple<ColumnId, ColumnId, double>> pairs;
   std::vector<uint64_t> picked;
-  part.columns.reserve(part.columns.size() + batch.linear_factors.size());
-  part.coefficients.reserve(part.coefficients.size() + batch.linear_factors.size());
   for (size_t r = 0; r < batch.rows; ++r) {
     const uint64_t row = first + r;
     part.constant.push_back(batch.constant[r]);
