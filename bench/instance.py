@@ -17,8 +17,8 @@ The workloads: a knapsack; an assignment; facility location with big-M rows over
 facilities and products, and over periods too; a grid whose 5-point stencil rows read their
 neighbours over the interior (a discretised Poisson equation). Each problem is built once,
 outside the timing; the timed part takes the data as NumPy arrays. Each case checks once that
-its arrays equal the floor's (each row's columns sorted), and each peer's HiGHS model has our
-numbers of columns, rows and nonzeros, so that the contenders do the same work.
+its arrays equal the floor's (each row's columns sorted), and that each peer's HiGHS model has
+our numbers of columns and rows, so that the contenders do the same work.
 
 Run: python bench/instance.py [i1 i2 i3] (or bench/run, with the other tables); I4 comes with
 I1.
@@ -33,6 +33,7 @@ import subprocess
 import sys
 import textwrap
 import warnings
+from typing import Any, Callable
 
 import highspy
 import numpy as np
@@ -44,7 +45,7 @@ from varnova.solvers import highs as varnova_highs
 import _harness as h
 
 table = h.Table("Instances: model + data -> solver-ready arrays")
-REPEATS = 5
+REPEATS = 9  # I1's runs are short: many repeats give the minimum a run without preemption
 PEER_REPEATS = 3
 INF = float("inf")
 
@@ -61,7 +62,7 @@ class Arrays:
 
 
 def csr(start, columns, coefficients, count):
-    """The rows as a canonical scipy matrix: each row's columns sorted."""
+    """Rows in CSR as a scipy matrix."""
     return scipy.sparse.csr_array((coefficients, columns, start), shape=(len(start) - 1, count))
 
 
@@ -309,11 +310,11 @@ def grid_floor(d):
 
 @dataclasses.dataclass
 class Workload:
-    model: object  # () -> vn.Problem
-    data: object  # size -> data
-    floor: object  # data -> Arrays
-    sizes: tuple  # I1's sizes, 10x apart where I4 reads them
-    label: object  # size -> text
+    model: Callable[[], vn.Problem]
+    data: Callable[[Any], dict]  # from a size
+    floor: Callable[[dict], Arrays]  # from the data
+    sizes: tuple  # I1's, 10x apart where I4 reads them
+    label: Callable[[Any], str]  # of a size
 
 
 WORKLOADS = {
@@ -327,7 +328,7 @@ WORKLOADS = {
                                  ((100, 20, 10, 12),),
                                  lambda s: "x".join(map(str, s)) + " (... x periods)"),
     "grid": Workload(grid, grid_data, grid_floor, ((100, 1000), (1000, 1000)),
-                     lambda s: f"{s[0]}x{s[1]} grid"),
+                     lambda s: f"{s[0]}x{s[1]}"),
 }
 SCALED = ("knapsack", "grid")  # I4: their sizes are 10x apart
 
@@ -354,8 +355,6 @@ def i1():
             growth = best[("ours", large)] / best[("ours", small)]
             table.check("I4", f"{name}: instantiate time({workload.label(large)}) / "
                         f"time({workload.label(small)})", growth, "<= 11", growth <= 11)
-        del data
-        gc.collect()
 
 
 # --- I2: the peers, each building the same model its own way down to HiGHS --------------------
