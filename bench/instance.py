@@ -24,11 +24,9 @@ Run: python bench/instance.py [i1 i2 i3] (or bench/run, with the other tables); 
 I1.
 """
 
-import contextlib
 import dataclasses
 import gc
 import logging
-import os
 import subprocess
 import sys
 import textwrap
@@ -41,6 +39,7 @@ import scipy.sparse
 
 import varnova as vn
 from varnova.solvers import highs as varnova_highs
+from varnova.solvers.highs import _quiet as highs_output_closed
 
 import _harness as h
 
@@ -96,19 +95,12 @@ def array_bytes(value):
     return 0
 
 
-@contextlib.contextmanager
-def stdout_closed():
-    """Standard output sent to /dev/null at the descriptor: HiGHS prints its banner from C
-    whenever a peer makes a Highs object, before any option can silence it."""
-    sys.stdout.flush()
-    saved = os.dup(1)
-    try:
-        with open(os.devnull, "w") as devnull:
-            os.dup2(devnull.fileno(), 1)
-        yield
-    finally:
-        os.dup2(saved, 1)
-        os.close(saved)
+def quietly(build, data):
+    """build(data) with standard output closed: HiGHS prints its banner from C whenever a peer
+    makes a Highs object, before any option can silence it. The closing costs microseconds
+    against the peers' milliseconds."""
+    with highs_output_closed():
+        return build(data)
 
 
 # --- The workloads: each model in varnova, its data, and its floor --------------------------
@@ -738,7 +730,7 @@ def floor_to_highs(floor, integrality, maximize):
                                 for sense, *_, rhs in parts])
     row_upper = np.concatenate([rhs if sense != ">=" else np.full(len(rhs), INF)
                                 for sense, *_, rhs in parts])
-    with stdout_closed():
+    with highs_output_closed():
         highs = highspy.Highs()
     highs.setOptionValue("output_flag", False)
     highs.passModel(count, len(row_lower), matrix.nnz, 2, -1 if maximize else 1, 0.0, floor.cost,
@@ -790,16 +782,14 @@ def against_peers(workload_name, size, peers):
     for name, peer in peers.items():
         build = getattr(peer, workload_name)
         try:
-            with stdout_closed():
-                built = peer.size(build(data))
+            built = peer.size(quietly(build, data))
             if built != expected:
                 raise AssertionError(f"its HiGHS model has (columns, rows) {built}, ours {expected}")
         except Exception as error:  # noqa: BLE001 - reported, not hidden
             table.note("I2", f"{label}: {name}", f"failed: {type(error).__name__}: {error}"[:120])
             continue
-        contenders[name] = lambda build=build: build(data)
-    with stdout_closed():
-        best = h.side_by_side(contenders, PEER_REPEATS)
+        contenders[name] = lambda build=build: quietly(build, data)
+    best = h.side_by_side(contenders, PEER_REPEATS)
     table.note("I2", f"{label}: ours (instantiate + highs.model) / NumPy floor + passModel "
                f"({best['ours'] * 1e3:.1f} ms / {best['floor'] * 1e3:.1f} ms)",
                f"{best['ours'] / best['floor']:.3g}x")
