@@ -160,7 +160,8 @@ def facility():
     demand d[i, k], ship only from an open facility (big-M rows, M[j]), within its capacity
     u[j]."""
     f, c = vn.Placeholder("f", ndim=1), vn.Placeholder("c", ndim=3)
-    d, big, u = vn.Placeholder("d", ndim=2), vn.Placeholder("M", ndim=1), vn.Placeholder("u", ndim=1)
+    d, big = vn.Placeholder("d", ndim=2), vn.Placeholder("M", ndim=1)
+    u = vn.Placeholder("u", ndim=1)
     customers, facilities, products = c.len_at(0), c.len_at(1), c.len_at(2)
     x = vn.ContinuousVar("x", shape=(customers, facilities, products), lower_bound=0,
                          upper_bound=INF)
@@ -214,7 +215,8 @@ def facility_periods():
     """The facility location over periods t too: x[i, j, k, t], y[j, t], demand d[i, k, t], and
     a facility once opened stays open (y[j, t] <= y[j, t + 1])."""
     f, c = vn.Placeholder("f", ndim=1), vn.Placeholder("c", ndim=3)
-    d, big, u = vn.Placeholder("d", ndim=3), vn.Placeholder("M", ndim=1), vn.Placeholder("u", ndim=1)
+    d, big = vn.Placeholder("d", ndim=3), vn.Placeholder("M", ndim=1)
+    u = vn.Placeholder("u", ndim=1)
     customers, facilities, products, periods = c.len_at(0), c.len_at(1), c.len_at(2), d.len_at(2)
     x = vn.ContinuousVar("x", shape=(customers, facilities, products, periods), lower_bound=0,
                          upper_bound=INF)
@@ -296,7 +298,8 @@ def grid_floor(d):
     rows = len(centre)
     return Arrays(d["c"].flatten(), np.zeros(n * m), np.full(n * m, INF), {
         "stencil": ("==", np.arange(0, 5 * rows + 1, 5),
-                    np.column_stack([centre, centre - m, centre + m, centre - 1, centre + 1]).ravel(),
+                    np.column_stack([centre, centre - m, centre + m, centre - 1,
+                                     centre + 1]).ravel(),
                     np.tile([4.0, -1.0, -1.0, -1.0, -1.0], rows), d["f"][1:-1, 1:-1].flatten())})
 
 
@@ -355,7 +358,7 @@ def i1():
 # constraint per row in Python loops (linopy: whole arrays at once), then HiGHS's model.
 
 class PyOptInterface:
-    builds = "add_variables, quicksum, add_linear_constraint into its HiGHS model"
+    ends_with = "its HiGHS model, which add_variables and add_linear_constraint write as they go"
 
     def __init__(self):
         import pyoptinterface as poi
@@ -378,7 +381,8 @@ class PyOptInterface:
         poi, model = self.poi, self.model()
         v, w, n = d["v"].tolist(), d["w"].tolist(), len(d["v"])
         x = model.add_variables(range(n), domain=poi.VariableDomain.Binary)
-        model.set_objective(poi.quicksum(v[i] * x[i] for i in range(n)), poi.ObjectiveSense.Maximize)
+        model.set_objective(poi.quicksum(v[i] * x[i] for i in range(n)),
+                            poi.ObjectiveSense.Maximize)
         model.add_linear_constraint(poi.quicksum(w[i] * x[i] for i in range(n)), poi.Leq, d["W"])
         return model
 
@@ -427,7 +431,7 @@ class PyOptInterface:
 
 
 class Linopy:
-    builds = "xarray-labelled variables and expressions, then to_highspy(): a highspy.Highs"
+    ends_with = "a highspy.Highs from to_highspy(), after a model of xarray-labelled arrays"
 
     def __init__(self):
         import linopy
@@ -488,13 +492,13 @@ class Linopy:
         model.add_objective((xr.DataArray(d["c"], coords=axes) * y).sum())
         stencil = 4 * y - y.shift(i=1) - y.shift(i=-1) - y.shift(j=1) - y.shift(j=-1)
         interior = {"i": slice(1, n - 2), "j": slice(1, m - 2)}  # labels, both ends included
-        model.add_constraints(stencil.sel(interior) == xr.DataArray(d["f"], coords=axes).sel(interior),
-                              name="stencil")
+        f = xr.DataArray(d["f"], coords=axes)
+        model.add_constraints(stencil.sel(interior) == f.sel(interior), name="stencil")
         return model.to_highspy()
 
 
 class Pyomo:
-    builds = "a ConcreteModel, then appsi Highs().set_instance(model): a highspy.Highs"
+    ends_with = "a highspy.Highs from appsi's Highs().set_instance, after a ConcreteModel"
 
     def __init__(self):
         import pyomo.environ as pyo
@@ -566,7 +570,7 @@ class Pyomo:
 
 
 class PuLP:
-    builds = "an LpProblem, then its HiGHS adapter's buildSolverModel: a highspy.Highs"
+    ends_with = "a highspy.Highs from its HiGHS adapter's buildSolverModel, after an LpProblem"
 
     def __init__(self):
         import pulp
@@ -641,7 +645,7 @@ class PuLP:
 
 
 class PythonMIP:
-    builds = "add_var, xsum and += into Model(solver_name=HIGHS), which adds to HiGHS at once"
+    ends_with = "its HiGHS model (solver_name=HIGHS), which add_var and += write as they go"
 
     def __init__(self):
         # python-mip logs a warning when it loads HiGHS from highsbox rather than highspy
@@ -757,7 +761,7 @@ def i2():
         except Exception as error:  # noqa: BLE001 - a peer that fails is reported, not hidden
             table.note("I2", f"{name}", f"skipped: {type(error).__name__}: {error}"[:120])
     for name, peer in peers.items():
-        table.note("I2", f"{name}: the timed part builds {peer.builds}", "")
+        table.note("I2", f"{name}: the timed part ends with {peer.ends_with}", "")
     for workload_name, size, names in PEER_CASES:
         against_peers(workload_name, size, {name: peers[name] for name in names if name in peers})
 
@@ -784,7 +788,8 @@ def against_peers(workload_name, size, peers):
         try:
             built = peer.size(quietly(build, data))
             if built != expected:
-                raise AssertionError(f"its HiGHS model has (columns, rows) {built}, ours {expected}")
+                raise AssertionError(f"its HiGHS model has (columns, rows) {built}, "
+                                     f"ours {expected}")
         except Exception as error:  # noqa: BLE001 - reported, not hidden
             table.note("I2", f"{label}: {name}", f"failed: {type(error).__name__}: {error}"[:120])
             continue
