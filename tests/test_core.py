@@ -1,10 +1,31 @@
-"""Builds and runs the C++ tests of the core, which needs no Python to run."""
+"""Runs the C++ tests of the core, built in the same CMake tree as the module under test."""
 
 import os
 import pathlib
+import shutil
 import subprocess
+import sysconfig
+
+import pytest
+
+import varnova
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+MODULE = pathlib.Path(varnova._core.__file__).resolve()
+
+
+def build_tree():
+    """The CMake tree that built the imported module: the tree on the import path itself
+    (PYTHONPATH=build/dev), or the tree of build/ whose module is the installed one (pip keeps
+    its tree in build/<wheel tag>)."""
+    if MODULE.parent.parent.parent == ROOT / "build":
+        return MODULE.parent.parent
+    module = MODULE.read_bytes()
+    name = "_core" + sysconfig.get_config_var("EXT_SUFFIX")
+    for candidate in sorted((ROOT / "build").glob(f"*/varnova/{name}")):
+        if candidate.read_bytes() == module:
+            return candidate.parent.parent
+    pytest.skip("the imported varnova was not built from this source tree")
 
 
 def run(*command):
@@ -17,8 +38,10 @@ def run(*command):
 
 
 def test_core_unit_tests():
-    build = ROOT / "build" / "core-tests"
-    run("cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja",
-        "-DCMAKE_BUILD_TYPE=Release", "-DVARNOVA_CORE_TESTS=ON")
-    run("cmake", "--build", str(build), "--target", "core_tests")
-    assert " 0 failed" in run(str(build / "core_tests"))
+    tree = build_tree()
+    # The tree has built the core library already: only the tests' own units compile here. pip
+    # may have configured its tree with the CMake and Ninja of a temporary environment that is
+    # gone by now, so the tree is configured again with those of this one first.
+    run("cmake", "-S", str(ROOT), "-B", str(tree), f"-DCMAKE_MAKE_PROGRAM={shutil.which('ninja')}")
+    run("cmake", "--build", str(tree), "--target", "core_tests")
+    assert " 0 failed" in run(str(tree / "core_tests"))
