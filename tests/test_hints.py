@@ -14,6 +14,7 @@ c = vn.Placeholder("c", ndim=2)
 x = vn.ContinuousVar("x", shape=(n, n), lower_bound=0, upper_bound=1)
 y = vn.BinaryVar("y", shape=(n,))
 i = vn.Element("i", belong_to=n)
+j = vn.Element("j", belong_to=n)
 row = vn.Element("row", belong_to=c)
 
 HINTS = {
@@ -62,6 +63,27 @@ HINTS = {
         lambda: p % y[0], vn.ModelingError,
         "the modulo op contains a decision variable",
         "% takes numbers and instance data only"),
+    "a free element": (
+        lambda: vn.Constraint("c", x[i, j] <= 1), vn.ModelingError,
+        "Invalid forall:\nExpression contained elements not used in the forall list or any "
+        "operator: i, j",
+        "Quantify the free elements, forall=[i, j], for one constraint per value, or sum over "
+        "them, vn.sum([i, j], ...)."),
+    "an element summed and quantified": (
+        lambda: vn.Constraint("c", vn.sum(i, y[i]) <= 1, forall=[i]), vn.ModelingError,
+        "Invalid forall -- Elements in forall list are already associated with operators in the "
+        "expression: i",
+        "An element summed over inside the expression takes each of its values there: leave i "
+        "out of forall"),
+    "an element quantified but unused": (
+        lambda: vn.Constraint("c", y[j] <= 1, forall=[i, j]), vn.ModelingError,
+        "Invalid forall:\nForall list contained elements not in expression or already "
+        "associated with operators: i",
+        "Leave out of forall the elements the expression does not use: i."),
+    "a constraint without a comparison": (
+        lambda: vn.Constraint("c", y[0] + 1), TypeError,
+        "argument 'expression': failed to convert into a conditional expression.",
+        "A constraint is a comparison, ==, <= or >="),
 }
 
 
