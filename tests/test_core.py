@@ -4,8 +4,10 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import sysconfig
 
+import numpy
 import pytest
 
 import varnova
@@ -16,16 +18,17 @@ MODULE = pathlib.Path(varnova._core.__file__).resolve()
 
 def build_tree():
     """The CMake tree that built the imported module: the tree on the import path itself
-    (PYTHONPATH=build/dev), or the tree of build/ whose module is the installed one (pip keeps
-    its tree in build/<wheel tag>)."""
+    (PYTHONPATH=build/dev), or, for an installed module, the tree pip keeps in build/<wheel
+    tag> (pyproject.toml), named as scikit-build-core names it."""
     if MODULE.parent.parent.parent == ROOT / "build":
         return MODULE.parent.parent
-    module = MODULE.read_bytes()
-    name = "_core" + sysconfig.get_config_var("EXT_SUFFIX")
-    for candidate in sorted((ROOT / "build").glob(f"*/varnova/{name}")):
-        if candidate.read_bytes() == module:
-            return candidate.parent.parent
-    pytest.skip("the imported varnova was not built from this source tree")
+    version = f"{sys.version_info.major}{sys.version_info.minor}"
+    abi = version + ("t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "")
+    platform = sysconfig.get_platform().replace("-", "_").replace(".", "_")
+    tree = ROOT / "build" / f"cp{version}-cp{abi}-{platform}"
+    if not (tree / "CMakeCache.txt").exists():
+        pytest.skip(f"the imported varnova was built elsewhere than in {tree}")
+    return tree
 
 
 def run(*command):
@@ -40,8 +43,9 @@ def run(*command):
 def test_core_unit_tests():
     tree = build_tree()
     # The tree has built the core library already: only the tests' own units compile here. pip
-    # may have configured its tree with the CMake and Ninja of a temporary environment that is
-    # gone by now, so the tree is configured again with those of this one first.
-    run("cmake", "-S", str(ROOT), "-B", str(tree), f"-DCMAKE_MAKE_PROGRAM={shutil.which('ninja')}")
+    # may have configured its tree with the CMake, Ninja and NumPy of a temporary environment
+    # that is gone by now, so the tree is configured again with those of this one first.
+    run("cmake", "-S", str(ROOT), "-B", str(tree), f"-DCMAKE_MAKE_PROGRAM={shutil.which('ninja')}",
+        f"-DPython_NumPy_INCLUDE_DIR={numpy.get_include()}")
     run("cmake", "--build", str(tree), "--target", "core_tests")
     assert " 0 failed" in run(str(tree / "core_tests"))
