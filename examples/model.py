@@ -39,13 +39,14 @@ print(f"exchange format: {len(data)} bytes, read back the same: "
 
 # ---------------------------------------------------------------------------------------------
 # A solver's answer: the JSON of a SampleSet, as a solving service returns it for a knapsack of
-# four items (x[i] = 1 when item i is packed). Keep the feasible samples, then the best of them.
+# four items (x[i] = 1 when item i is packed) under its capacity alone. Keep the feasible
+# samples, then the best of them: the knapsack maximises, so the highest objective.
 import pathlib
 
 result = vn.SampleSet.from_json((pathlib.Path(__file__).parent / "result.json").read_text())
-feasible = result.feasible()
-best = result.lowest()
+feasible = result.feasible().to_pandas()
+best = feasible[feasible["objective"] == feasible["objective"].max()]
 print(f"samples: {len(result)}, feasible: {len(feasible)}, best: {len(best)}")
-print(feasible.to_pandas()[["solution[x]", "num_occurrences", "objective",
-                            "constraint_violation[capacity]"]].to_string())
-print(best.to_pandas().to_string())
+print(feasible[["solution[x]", "num_occurrences", "objective",
+                "constraint_violation[capacity]"]].to_string())
+print(best.to_string())

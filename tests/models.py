@@ -5,6 +5,8 @@ decision variable too), array lengths, every operator and function, reductions w
 comparisons and logical operators, and the constraints, penalty terms and problems around them.
 A combination the API refuses is replaced by its first operand."""
 
+import warnings
+
 import hypothesis.strategies as st
 
 import varnova as vn
@@ -111,8 +113,10 @@ def problems(draw):
     p = vn.Problem(draw(st.sampled_from(["p", "", "π"])),
                    sense=draw(st.sampled_from([vn.ProblemSense.MINIMIZE, vn.ProblemSense.MAXIMIZE])))
     p += draw(expressions())
-    for part in draw(st.lists(st.one_of(constraints(), penalty_terms()), max_size=3)):
-        p += part
+    with warnings.catch_warnings():  # parts of one name replace each other, as drawn
+        warnings.simplefilter("ignore", UserWarning)
+        for part in draw(st.lists(st.one_of(constraints(), penalty_terms()), max_size=3)):
+            p += part
     return p
 
 

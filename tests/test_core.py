@@ -1,10 +1,34 @@
-"""Builds and runs the C++ tests of the core, which needs no Python to run."""
+"""Runs the C++ tests of the core, built in the same CMake tree as the module under test."""
 
 import os
 import pathlib
+import shutil
 import subprocess
+import sys
+import sysconfig
+
+import numpy
+import pytest
+
+import varnova
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+MODULE = pathlib.Path(varnova._core.__file__).resolve()
+
+
+def build_tree():
+    """The CMake tree that built the imported module: the tree on the import path itself
+    (PYTHONPATH=build/dev), or, for an installed module, the tree pip keeps in build/<wheel
+    tag> (pyproject.toml), named as scikit-build-core names it."""
+    if MODULE.parent.parent.parent == ROOT / "build":
+        return MODULE.parent.parent
+    version = f"{sys.version_info.major}{sys.version_info.minor}"
+    abi = version + ("t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "")
+    platform = sysconfig.get_platform().replace("-", "_").replace(".", "_")
+    tree = ROOT / "build" / f"cp{version}-cp{abi}-{platform}"
+    if not (tree / "CMakeCache.txt").exists():
+        pytest.skip(f"the imported varnova was built elsewhere than in {tree}")
+    return tree
 
 
 def run(*command):
@@ -17,8 +41,11 @@ def run(*command):
 
 
 def test_core_unit_tests():
-    build = ROOT / "build" / "core-tests"
-    run("cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja",
-        "-DCMAKE_BUILD_TYPE=Release", "-DVARNOVA_CORE_TESTS=ON")
-    run("cmake", "--build", str(build), "--target", "core_tests")
-    assert " 0 failed" in run(str(build / "core_tests"))
+    tree = build_tree()
+    # The tree has built the core library already: only the tests' own units compile here. pip
+    # may have configured its tree with the CMake, Ninja and NumPy of a temporary environment
+    # that is gone by now, so the tree is configured again with those of this one first.
+    run("cmake", "-S", str(ROOT), "-B", str(tree), f"-DCMAKE_MAKE_PROGRAM={shutil.which('ninja')}",
+        f"-DPython_NumPy_INCLUDE_DIR={numpy.get_include()}")
+    run("cmake", "--build", str(tree), "--target", "core_tests")
+    assert " 0 failed" in run(str(tree / "core_tests"))

@@ -278,6 +278,35 @@ def test_broken_data_is_named(build, data, message):
         problem.evaluate(data, {})
 
 
+class Table:
+    """Not a sequence: only what it gives with to_numpy(), as a table does."""
+
+    def __init__(self, rows):
+        self.rows = rows
+
+    def to_numpy(self):
+        return np.array(self.rows)
+
+
+def test_tables_are_read_as_the_arrays_they_give():
+    pd = pytest.importorskip("pandas")
+    problem, data, _ = facility_location()
+    solution = {"y": np.array([[1, 0]]), "x": np.array([[[1, 0], [1, 0], [1, 0]]])}
+    expected = problem.evaluate(data, solution).energy
+    for table in (pd.DataFrame(data["cost"], columns=["north", "south"]), Table(data["cost"])):
+        given = {**data, "cost": table, "fixed": pd.Series(data["fixed"])}
+        problem.check_instance_data(given)
+        np.testing.assert_array_equal(problem.evaluate(given, solution).energy, expected)
+    # The checks of arrays hold for tables.
+    for cost, message in [
+        (pd.DataFrame([[1, math.nan]] * 3), r"holds NaN at cost\[0, 1\]"),
+        (pd.DataFrame({"a": ["x", "y"], "b": ["z", "w"]}), r"is not a numeric array"),
+        (pd.DataFrame([[1, 4]]).iloc[0], r"has 1 dimension, the problem gives it 2"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            problem.check_instance_data({**data, "cost": cost})
+
+
 def test_a_bound_of_another_shape():
     u = vn.Placeholder("u", ndim=1)
     n = vn.Placeholder("n")

@@ -22,9 +22,9 @@ def test_unary_functions(function, cls, text, opening):
     assert str(e.operand) == "p + 1"
     assert type(function(-3).operand) is vn.NumberLit  # never evaluated
     assert type(function(function(p)).operand) is cls
-    with pytest.raises(vn.ModelingError,
-                       match="^the operand of the unary op contains a decision variable$"):
+    with pytest.raises(vn.ModelingError) as error:
         function(x[i] + 1)
+    assert str(error.value) == "the operand of the unary op contains a decision variable"
 
 
 def test_unary_functions_search_reductions():
@@ -42,10 +42,10 @@ def test_min_and_max(function, cls, name):
     assert function().terms == [] and len(function(p).terms) == 1
     inner = function(function(p, q), 1)
     assert type(inner.terms[0]) is cls
-    with pytest.raises(vn.ModelingError, match="^the 2-th term contains a decision variable$"):
-        function(p, q, x[0])
-    with pytest.raises(vn.ModelingError, match="^the 0-th term contains a decision variable$"):
-        function(x[0] * 2)
+    for operands, k in [((p, q, x[0]), 2), ((x[0] * 2,), 0)]:
+        with pytest.raises(vn.ModelingError) as error:
+            function(*operands)
+        assert str(error.value) == f"the {k}-th term contains a decision variable"
 
 
 @pytest.mark.parametrize("call, message", [

@@ -148,7 +148,8 @@ def test_a_deep_copy_of_a_sample_set_does_not_share_its_metadata():
     (vn.Problem, n.__reduce__()[1][0], pickle.UnpicklingError),
     (vn.Record, {"solution": 1}, TypeError),
     (vn.SampleSet, [], TypeError),
-])
+], ids=["empty", "garbage", "text", "truncated", "another class's", "another class's to Problem",
+        "a dict that is no Record", "a list"])  # stable: the payloads hold fresh UUIDs
 def test_hostile_payloads_raise(cls, payload, error):
     with pytest.raises(error):
         cls._from_pickle(payload)

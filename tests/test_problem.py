@@ -2,6 +2,7 @@
 
 import math
 import re
+import warnings
 
 import pytest
 
@@ -58,13 +59,54 @@ def test_objective_is_replaced_not_summed(problem):
 
 def test_parts_are_kept_by_bytewise_name_and_replaced_by_name():
     problem = vn.Problem("p")
-    for name in ["b", "a", "B", "é", "a"]:
+    for name in ["b", "a", "B", "é"]:
         problem += vn.Constraint(name, y <= len(name))
     assert list(problem.constraints) == ["B", "a", "b", "é"]
-    problem += vn.Constraint("a", y >= 0)
+    with pytest.warns(UserWarning):
+        problem += vn.Constraint("a", y >= 0)
     assert str(problem.constraints["a"]) == "{'expression': y >= 0}"
     problem += vn.CustomPenaltyTerm("a", y)  # the two maps do not share names
     assert list(problem.custom_penalty_terms) == ["a"]
+
+
+@pytest.mark.parametrize("part, what", [
+    (lambda bound: vn.Constraint("cap", x[0] <= bound), "constraint"),
+    (lambda bound: vn.CustomPenaltyTerm("cap", bound * x[0]), "penalty term"),
+])
+def test_a_part_replaced_by_name_warns_at_the_line_that_replaces_it(part, what):
+    problem = vn.Problem("p")
+    problem += part(1)
+    with pytest.warns(UserWarning) as warned:
+        problem += part(2)
+    assert len(warned) == 1
+    assert str(warned[0].message) == (
+        f"the problem has a {what} named cap already: this one replaces it. Give each its own "
+        f"name, or make one {what} over all indices with forall.")
+    assert warned[0].filename == __file__
+    assert snapshot(problem) == snapshot(_with(part(2)))
+    # Turned into an error, the warning leaves the problem as it was.
+    before = snapshot(problem)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning):
+            problem += part(3)
+    assert snapshot(problem) == before
+
+
+def _with(part):
+    problem = vn.Problem("p")
+    problem += part
+    return problem
+
+
+def test_new_names_and_objectives_do_not_warn():
+    problem = vn.Problem("p")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        problem += x[0]
+        problem += x[1]
+        problem += vn.Constraint("a", x[0] <= 1)
+        problem += vn.CustomPenaltyTerm("a", x[0])
 
 
 def test_getters_return_copies(problem):
@@ -116,7 +158,8 @@ def test_symbols_that_differ_only_in_texts_agree(problem, other):
 
 def test_the_replaced_part_is_left_out_of_the_check(problem):
     problem += vn.Constraint("k", vn.Placeholder("k", ndim=1)[0] * y <= 1)
-    problem += vn.Constraint("k", vn.Placeholder("k") * y <= 1)  # only the old "k" disagreed
+    with pytest.warns(UserWarning):
+        problem += vn.Constraint("k", vn.Placeholder("k") * y <= 1)  # only the old "k" disagreed
     assert str(problem.constraints["k"]) == "{'expression': k * y <= 1}"
     problem += vn.Placeholder("c") * y  # the objective held the one-dimensional c
     with pytest.raises(vn.ModelingError, match=re.escape(DUPLICATED) + "c$"):

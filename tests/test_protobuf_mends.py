@@ -187,7 +187,8 @@ def test_a_decoded_problem_keeps_its_name_table():
     back = vn.from_protobuf(vn.to_protobuf(p))
     with pytest.raises(vn.ModelingError, match="Duplicated name"):
         back += vn.Constraint("d", vn.ContinuousVar("y", lower_bound=0, upper_bound=1) <= 1)
-    back += vn.Constraint("c", y >= 1)  # replaces c, as on the problem that was written
+    with pytest.warns(UserWarning):
+        back += vn.Constraint("c", y >= 1)  # replaces c, as on the problem that was written
     assert list(back.constraints) == ["c"]
 
 

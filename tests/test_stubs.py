@@ -38,18 +38,30 @@ CASES = [
 ]
 
 
-def reveal(cases):
+@pytest.fixture(scope="module")
+def mypy(tmp_path_factory):
+    """mypy --strict over a source with the stub of the sources, its cache kept for this
+    module's runs in one process: the standard library and NumPy are analysed once, not by
+    every run, and the cache is new for every test session."""
+    cache = tmp_path_factory.mktemp("mypy_cache")
+
+    def run(source):
+        return api.run(["--strict", f"--cache-dir={cache}", "--config-file=",
+                        "--python-executable=", "-c", source])
+    return run
+
+
+def reveal(mypy, cases):
     source = PRELUDE + "".join(f"reveal_type({expression})\n" for expression, _ in cases)
-    stdout, stderr, _ = api.run(["--strict", "--no-incremental", "--config-file=",
-                                 "--python-executable=", "-c", source])
+    stdout, stderr, _ = mypy(source)
     assert not stderr, stderr
     return [line.split('Revealed type is "', 1)[1].rstrip('"')
             for line in stdout.splitlines() if "Revealed type is" in line]
 
 
-def test_revealed_types(monkeypatch):
+def test_revealed_types(monkeypatch, mypy):
     monkeypatch.setenv("MYPYPATH", str(STUBS))
-    revealed = reveal(CASES)
+    revealed = reveal(mypy, CASES)
     assert len(revealed) == len(CASES)
     for (expression, expected), got in zip(CASES, revealed):
         assert got.startswith(expected), (expression, got)
@@ -61,8 +73,7 @@ def test_revealed_types(monkeypatch):
     ("vn.sum(i, x[i]).terms", 'has no attribute "terms"'),
     ("vn.Constraint('c', x[i] + 1)", "incompatible type"),
 ])
-def test_refused_uses(monkeypatch, statement, error):
+def test_refused_uses(monkeypatch, mypy, statement, error):
     monkeypatch.setenv("MYPYPATH", str(STUBS))
-    stdout, _, status = api.run(["--strict", "--no-incremental", "--config-file=",
-                                 "--python-executable=", "-c", PRELUDE + statement + "\n"])
+    stdout, _, status = mypy(PRELUDE + statement + "\n")
     assert status == 1 and error in stdout, stdout

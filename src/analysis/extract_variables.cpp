@@ -53,7 +53,7 @@ class VariablesPass : public Walker<VariablesPass> {
     Expression e = expression_of(record);
     std::vector<size_t>& same_name = by_name_[name_of(e)];
     for (size_t k : same_name) {
-      if (is_equivalent(found[k], e)) return false;
+      if (is_same(found[k], e)) return false;
     }
     same_name.push_back(found.size());
     found.push_back(std::move(e));

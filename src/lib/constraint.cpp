@@ -21,9 +21,21 @@ constexpr EnumMember kSenseMembers[] = {
 const py::Signature kConstructor("Constraint",
                                  {{"name"}, {"expression"}, py::keyword_only("forall", "None")});
 
+// What a constraint is, for the error of an expression that is none.
+constexpr const char* kRelationHint =
+    "A constraint is a comparison, ==, <= or >=, as vn.sum(i, x[i]) <= 1. An expression to keep "
+    "small is a vn.CustomPenaltyTerm, or the objective.";
+
 py::Ref construct(PyTypeObject*, const py::Args& args) {
   auto name = py::convert_argument("name", [&] { return py::to_text(args[0]); });
-  auto relation = py::convert_argument("expression", [&] { return to_condition(args[1]); });
+  auto relation = [&] {
+    try {
+      return py::convert_argument("expression", [&] { return to_condition(args[1]); });
+    } catch (const py::ErrorAlreadySet&) {
+      py::add_note(kRelationHint);
+      throw;
+    }
+  }();
   auto forall = py::convert_argument("forall", [&] { return to_forall_list(args[2]); });
   return wrap_constraint(make_constraint(std::move(name), relation, std::move(forall)));
 }

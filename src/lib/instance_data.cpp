@@ -78,7 +78,17 @@ class NestedReader {
   std::vector<int64_t> path_;
 };
 
-InstanceArray read_array(const std::string& name, PyObject* value, uint64_t ndim) {
+// A table (a pandas DataFrame, or anything else with to_numpy()) is read as the array it gives.
+py::Ref as_array(PyObject* value) {
+  if (py::numpy::is_array(value) || !PyObject_HasAttrString(value, "to_numpy")) {
+    return py::Ref::borrow(value);
+  }
+  return py::check(PyObject_CallMethod(value, "to_numpy", nullptr));
+}
+
+InstanceArray read_array(const std::string& name, PyObject* given, uint64_t ndim) {
+  const py::Ref array = as_array(given);
+  PyObject* value = array.get();
   if (py::numpy::is_array(value)) {
     if (!py::numpy::is_real_array(value)) data_error(name, "is not a numeric array");
     const int found = py::numpy::array_ndim(value);

@@ -68,6 +68,24 @@ py::Ref custom_penalty_terms(const Problem& p) {
   return parts_dict<CustomPenaltyTerm, &wrap_custom_penalty_term>(p.custom_penalty_terms());
 }
 
+// A constraint or penalty term of a name already used replaces the one there. That is rarely
+// meant (one name in a loop keeps only the last), so it warns, pointing at the user's line; the
+// change is made on a copy first, so that a warning turned into an error leaves the problem as
+// it was.
+template <class Part>
+void add_or_replace(Problem& problem, const Part& part, const std::map<std::string, Part>& parts,
+                    const char* what) {
+  if (!parts.contains(part.name)) return problem.add(part);
+  Problem updated = problem;
+  updated.add(part);
+  const std::string message =
+      std::string("the problem has a ") + what + " named " + part.name +
+      " already: this one replaces it. Give each its own name, or make one " + what +
+      " over all indices with forall.";
+  py::check_status(PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1));
+  problem = std::move(updated);
+}
+
 // problem += objective, constraint or penalty term. What `other` is, is decided by trying an
 // expression first: its conversion errors (a non-scalar operand, say) are not reported.
 PyObject* add_in_place(PyObject* self, PyObject* other) {
@@ -77,9 +95,10 @@ PyObject* add_in_place(PyObject* self, PyObject* other) {
     if (std::optional<Expression> objective = try_expression(other)) {
       problem.set_objective(std::move(*objective));
     } else if (is_instance(other, ClassId::Constraint)) {
-      problem.add(py::value_of<Constraint>(other));
+      add_or_replace(problem, py::value_of<Constraint>(other), problem.constraints(), "constraint");
     } else if (is_instance(other, ClassId::CustomPenaltyTerm)) {
-      problem.add(py::value_of<CustomPenaltyTerm>(other));
+      add_or_replace(problem, py::value_of<CustomPenaltyTerm>(other),
+                     problem.custom_penalty_terms(), "penalty term");
     } else {
       PyErr_Clear();
       py::raise(PyExc_TypeError, "unsupported operand type(s) for +=");
@@ -363,13 +382,19 @@ py::ClassDef define_problem() {
       "`problem += expression` sets the objective, `problem += constraint` and\n"
       "`problem += penalty_term` add them under their names.\n"
       "\n"
+      "A constraint or penalty term under a name already used replaces the one there, with a\n"
+      "UserWarning: give each its own name, or one constraint over all indices with forall.\n"
+      "\n"
       "Args:\n"
       "    name: The name of the model.\n"
       "    sense: ProblemSense.MINIMIZE (the default) or ProblemSense.MAXIMIZE.\n"
       "\n"
       "Raises:\n"
-      "    ModelingError: (from `+=`) a name already used by another constraint or term, or\n"
-      "        two different variables of one name.\n"
+      "    ModelingError: (from `+=`) two different symbols of one name, such as a\n"
+      "        BinaryVar and an IntegerVar both named x.\n"
+      "\n"
+      "Warns:\n"
+      "    UserWarning: (from `+=`) a constraint or penalty term replaces one of its name.\n"
       "\n"
       "Example:\n"
       "    >>> x = vn.BinaryVar(\"x\", shape=(3,))\n"

@@ -1,5 +1,7 @@
 #include "model/expression/operand/subscript.hpp"
 
+#include <algorithm>
+
 #include "lib/class_registry.hpp"
 #include "lib/conversion_to_model.hpp"
 #include "lib/expression_class.hpp"
@@ -11,6 +13,7 @@
 #include "model/error.hpp"
 #include "model/expression/operand/array_length.hpp"
 #include "model/expression/operand/dummy_indexed_var.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn::bind {
 
@@ -172,6 +175,43 @@ py::Ref reduce_dummy_indexed(PyObject* self, const py::Args&) {
   return item_reduction(wrap(var.variable), std::move(index));
 }
 
+// `x[:, 0]` as written, each slice shown as ":".
+std::string slice_text(const DummyIndexedVar& var) {
+  std::string text = var.variable.as<DecisionVar>().name + "[";
+  for (size_t k = 0; k < var.subscripts.size(); ++k) {
+    const Expression& item = var.subscripts[k];
+    const bool slice = std::ranges::any_of(
+        var.dummy_indices, [&](const Expression& dummy) { return dummy.node() == item.node(); });
+    text += (k > 0 ? ", " : "") + (slice ? std::string(":") : subscript_text(item));
+  }
+  return text + "]";
+}
+
+// `x[:, 0] <= 1`: a slice compares with nothing. The other operand's mirrored method answers
+// first, as the interpreter would ask it next; when it declines, the error is the interpreter's
+// own, with a note on what to write instead. == and != stay the identity of any object.
+PyObject* compare_slices(PyObject* self, PyObject* other, int op) {
+  if (op == Py_EQ || op == Py_NE) Py_RETURN_NOTIMPLEMENTED;
+  static constexpr int kMirrored[] = {Py_GT, Py_GE, Py_EQ, Py_NE, Py_LT, Py_LE};
+  static constexpr const char* kOperator[] = {"<", "<=", "==", "!=", ">", ">="};
+  if (richcmpfunc mirrored = Py_TYPE(other)->tp_richcompare;
+      mirrored && Py_TYPE(other) != Py_TYPE(self)) {
+    PyObject* answer = mirrored(other, self, kMirrored[op]);
+    if (answer != Py_NotImplemented) return answer;
+    Py_DECREF(answer);
+  }
+  return py::guard([&]() -> py::Ref {
+    const std::string slice = slice_text(py::value_of<DummyIndexedVar>(self));
+    PyErr_Format(PyExc_TypeError, "'%s' not supported between instances of '%.100s' and '%.100s'",
+                 kOperator[op], Py_TYPE(self)->tp_name, Py_TYPE(other)->tp_name);
+    py::add_note(std::string("A slice stands for a whole axis: compare its sum, ") + slice +
+                 ".sum() " + kOperator[op] +
+                 " ..., or one entry, with an element in place of "
+                 "each \":\".");
+    throw py::ErrorAlreadySet{};
+  });
+}
+
 const py::Signature kSum("sum", {});
 const py::Signature kProd("prod", {});
 
@@ -221,6 +261,7 @@ py::ClassDef define_dummy_indexed_var() {
       "    'DummyIndexedVar'";
   def.family_methods = value_copying<DummyIndexedVar>();
   def.family_methods.push_back(reduce_method<&reduce_dummy_indexed>());
+  def.slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(&compare_slices)});
   def.methods = {
       py::method<&reduce_slices<ReductionKind::Sum>, kSum>(
           "The sum over the sliced axes, the first slice outermost.\n"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vn {
 
@@ -19,20 +20,25 @@ enum class ErrorKind {
   ProtobufDeserialization,
 };
 
+// The message says what is wrong; the hint, where there is one, what to write instead. The
+// binding shows it as a note beside the message, whose text stays as it is.
 class Error : public std::runtime_error {
  public:
-  Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Error(ErrorKind kind, const std::string& message, std::string hint = {})
+      : std::runtime_error(message), kind_(kind), hint_(std::move(hint)) {}
   ErrorKind kind() const { return kind_; }
+  const std::string& hint() const { return hint_; }
 
  private:
   ErrorKind kind_;
+  std::string hint_;
 };
 
 [[noreturn]] inline void fail(ErrorKind kind, const std::string& message) {
   throw Error(kind, message);
 }
-[[noreturn]] inline void modeling_error(const std::string& message) {
-  fail(ErrorKind::Modeling, message);
+[[noreturn]] inline void modeling_error(const std::string& message, std::string hint = {}) {
+  throw Error(ErrorKind::Modeling, message, std::move(hint));
 }
 
 }  // namespace vn

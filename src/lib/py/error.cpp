@@ -89,6 +89,29 @@ void raise_from_pending(PyObject* type, const std::string& message) {
   raise_chained(check(PyObject_CallOneArg(type, text.get())), std::move(cause));
 }
 
+void add_note(const std::string& note) {
+  Ref exception = take_pending();
+  if (!exception) return;
+  // What BaseException.add_note does, by hand: it exists from 3.11 on, and a list in
+  // __notes__ is what the tracebacks of 3.11 on show (on 3.10, pytest and IPython show it).
+  try {
+    Ref notes = Ref::steal(PyObject_GetAttrString(exception.get(), "__notes__"));
+    if (!notes) {
+      PyErr_Clear();
+      notes = check(PyList_New(0));
+      check_status(PyObject_SetAttrString(exception.get(), "__notes__", notes.get()));
+    }
+    Ref text =
+        check(PyUnicode_FromStringAndSize(note.data(), static_cast<Py_ssize_t>(note.size())));
+    if (PyList_Check(notes.get())) check_status(PyList_Append(notes.get(), text.get()));
+  } catch (const ErrorAlreadySet&) {
+    return;  // the failure to note replaces the exception
+  }
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exception.get()));
+  Py_INCREF(type);
+  PyErr_Restore(type, exception.release(), nullptr);
+}
+
 void set_error_from_current_exception() {
   try {
     throw;
@@ -96,6 +119,7 @@ void set_error_from_current_exception() {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error flagged but not set");
   } catch (const Error& error) {
     PyErr_SetString(exception_type(error.kind()), error.what());
+    if (!error.hint().empty()) add_note(error.hint());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& error) {

@@ -16,8 +16,12 @@ namespace vn::py {
 // Raises in place of the pending exception, which becomes the new one's cause.
 [[noreturn]] void raise_from_pending(PyObject* type, const std::string& message);
 
-// Turns the C++ exception being handled into the matching pending Python exception.
+// Turns the C++ exception being handled into the matching pending Python exception, with the
+// error's hint as a note.
 void set_error_from_current_exception();
+
+// Adds a note (what to write instead) to the pending exception, below its message.
+void add_note(const std::string& note);
 
 // When the pending exception is exactly TypeError, replaces it by a TypeError
 // "argument '<name>': <message>" whose cause is the original.

@@ -47,7 +47,7 @@ class Classification : public Walker<Classification, Answers::EveryKind> {
   // The indices of the reductions the walk is inside, innermost last.
   bool in_scope(const Expression& element) const {
     for (const Expression& index : scope_) {
-      if (is_equivalent(index, element)) return true;
+      if (is_same(index, element)) return true;
     }
     return false;
   }

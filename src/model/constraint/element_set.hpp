@@ -34,7 +34,7 @@ class ElementSet {
     }
   };
   struct Identity {
-    bool operator()(const Expression& a, const Expression& b) const { return is_equivalent(a, b); }
+    bool operator()(const Expression& a, const Expression& b) const { return is_same(a, b); }
   };
 
   std::vector<Expression> items_;

@@ -34,7 +34,9 @@ void check_against(const ForallList& forall, const ElementClassification& body) 
     modeling_error(
         "Invalid forall -- Elements in forall list are already associated with operators in the "
         "expression: " +
-        bound);
+            bound,
+        "An element summed over inside the expression takes each of its values there: leave " +
+            bound + " out of forall, or sum over another element.");
   }
   const std::string unlisted =
       names_of(body.free, [&](const Expression& e) { return !listed.contains(e); });
@@ -52,7 +54,13 @@ void check_against(const ForallList& forall, const ElementClassification& body) 
         "operators: " +
         unused;
   }
-  modeling_error(message);
+  const std::string hint =
+      unlisted.empty()
+          ? "Leave out of forall the elements the expression does not use: " + unused + "."
+          : "Quantify the free elements, forall=[" + unlisted +
+                "], for one constraint per value, or sum over them, vn.sum([" + unlisted +
+                "], ...).";
+  modeling_error(message, hint);
 }
 
 }  // namespace

@@ -268,11 +268,16 @@ Expression division(const Expression& lhs, const Expression& rhs) {
 
 Expression power(const Expression& base, const Expression& exponent) {
   if (contains_decision_variable(exponent)) {
-    modeling_error("the exponent contains a decision variable");
+    modeling_error("the exponent contains a decision variable",
+                   "An exponent is a number or instance data: a model stays a polynomial in its "
+                   "decision variables.");
   }
   const NumberLit* literal = as_number(exponent);
   if (contains_decision_variable(base) && !(literal && literal->value.is_positive())) {
-    modeling_error("a decision variable can be raised to only a positive power");
+    modeling_error("a decision variable can be raised to only a positive power",
+                   "Raise it to a positive number, as x ** 2; 1 / x, x ** -1 and x ** p leave the "
+                   "model no polynomial. Multiply the other side of a constraint out instead, "
+                   "or divide instance data.");
   }
   if (is_zero_literal(base) && literal && literal->value.is_negative()) {
     fail(ErrorKind::ZeroDivision, "zero cannot be raised to a negative power");
@@ -282,7 +287,9 @@ Expression power(const Expression& base, const Expression& exponent) {
 
 Expression modulo(const Expression& lhs, const Expression& rhs) {
   if (contains_decision_variable(lhs) || contains_decision_variable(rhs)) {
-    modeling_error("the modulo op contains a decision variable");
+    modeling_error("the modulo op contains a decision variable",
+                   "% takes numbers and instance data only, as p % 2: a model stays a polynomial "
+                   "in its decision variables.");
   }
   if (is_zero_literal(rhs)) fail(ErrorKind::ZeroDivision, "modulo by zero");
   return make_expression<BinaryOp>(lhs, rhs, OptText{}, BinaryKind::Mod);

@@ -9,16 +9,12 @@ namespace vn {
 namespace {
 
 // One comparison of two trees, field by field: every field but `latex` and `description`.
-// `nan_is_nan` decides whether two NaN literals are the same.
 class Comparison {
  public:
-  explicit Comparison(bool nan_is_nan) : nan_is_nan_(nan_is_nan) {}
-
   bool operator()(const Expression& a, const Expression& b) const {
     if (a.kind() != b.kind()) return false;
-    // A shared subtree is the same as itself, which keeps comparisons of rebuilt trees cheap;
-    // a bare NaN literal may still differ from itself.
-    if (a.node() == b.node() && (nan_is_nan_ || a.kind() != NodeKind::NumberLit)) return true;
+    // A shared subtree is the same as itself, which keeps comparisons of rebuilt trees cheap.
+    if (a.node() == b.node()) return true;
     return nodes(a, b);
   }
 
@@ -62,9 +58,11 @@ class Comparison {
     return (*this)(a, b);
   }
 
+  // Numerically, except that NaN is the same as NaN: a tree holding one is the same as itself,
+  // and a symbol bounded by one is one symbol wherever it is met.
   bool records(const NumberLit& x, const NumberLit& y) const {
-    if (nan_is_nan_ && !x.value.is_integer() && !y.value.is_integer() &&
-        std::isnan(x.value.real()) && std::isnan(y.value.real())) {
+    if (!x.value.is_integer() && !y.value.is_integer() && std::isnan(x.value.real()) &&
+        std::isnan(y.value.real())) {
       return true;
     }
     return numerically_equal(x.value, y.value);
@@ -104,17 +102,12 @@ class Comparison {
   bool records(const LogicalOp& x, const LogicalOp& y) const {
     return x.kind == y.kind && lists(x.terms, y.terms);
   }
-
-  bool nan_is_nan_;
 };
 
 }  // namespace
 
-bool is_same(const Expression& a, const Expression& b) { return Comparison(false)(a, b); }
-bool is_same(const Condition& a, const Condition& b) { return Comparison(false)(a, b); }
-bool is_same(const Range& a, const Range& b) { return Comparison(false)(a, b); }
-
-bool is_equivalent(const Expression& a, const Expression& b) { return Comparison(true)(a, b); }
-bool is_equivalent(const Condition& a, const Condition& b) { return Comparison(true)(a, b); }
+bool is_same(const Expression& a, const Expression& b) { return Comparison()(a, b); }
+bool is_same(const Condition& a, const Condition& b) { return Comparison()(a, b); }
+bool is_same(const Range& a, const Range& b) { return Comparison()(a, b); }
 
 }  // namespace vn

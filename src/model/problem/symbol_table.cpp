@@ -8,7 +8,7 @@
 
 namespace vn {
 
-bool symbols_agree(const Expression& a, const Expression& b) { return is_equivalent(a, b); }
+bool symbols_agree(const Expression& a, const Expression& b) { return is_same(a, b); }
 
 namespace {
 

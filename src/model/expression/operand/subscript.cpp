@@ -1,5 +1,7 @@
 #include "model/expression/operand/subscript.hpp"
 
+#include <algorithm>
+
 #include "model/error.hpp"
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/visit.hpp"
@@ -44,14 +46,43 @@ void raise_not_subscriptable(const Expression& scalar) {
   modeling_error("the scalar `" + operand_text(scalar) + "` is not subscriptable");
 }
 
-void raise_not_scalar(const Expression& operand) {
-  const std::string actually = std::to_string(ndim(operand));
-  if (operand.is<Subscript>()) {
-    modeling_error("the dimensionality of the subscripted variable `" + operand_text(operand) +
-                   "` must be zero, but actually " + actually);
+namespace {
+
+// What to write instead of an array where a scalar is needed: one entry, with an index for each
+// axis left, or a sum over one. `base` is the text up to the first index to add ("x[" or
+// "x[i"); the example indices skip the names already there, so that an element i gets "i[j]".
+std::string scalar_hint(std::string base, const std::vector<std::string>& taken, uint64_t missing) {
+  std::vector<std::string> indices;
+  for (char letter = 'i'; indices.size() < missing && letter <= 'z'; ++letter) {
+    if (std::ranges::find(taken, std::string(1, letter)) == taken.end()) {
+      indices.emplace_back(1, letter);
+    }
   }
+  for (size_t k = 0; k < indices.size(); ++k) {
+    base += (k > 0 || base.back() != '[' ? ", " : "") + indices[k];
+  }
+  const std::string entry = base + "]";
+  return "Use one entry, " + entry + ", with an element or a number for each axis, or sum " +
+         "entries, as vn.sum(" + indices[0] + ", " + entry + ") sums over " + indices[0] + ".";
+}
+
+}  // namespace
+
+void raise_not_scalar(const Expression& operand) {
+  const uint64_t missing = ndim(operand);
+  const std::string actually = std::to_string(missing);
+  if (const Subscript* subscript = operand.get_if<Subscript>()) {
+    const std::string text = operand_text(operand);
+    std::vector<std::string> taken = {variable_text(subscript->variable)};
+    for (const Expression& index : subscript->subscripts) taken.push_back(subscript_text(index));
+    modeling_error("the dimensionality of the subscripted variable `" + text +
+                       "` must be zero, but actually " + actually,
+                   scalar_hint(text.substr(0, text.size() - 1), taken, missing));
+  }
+  const std::string name = variable_text(operand);
   modeling_error("the dimensionality of the " + operand_text(operand) +
-                 " must be zero, but is actually " + actually);
+                     " must be zero, but is actually " + actually,
+                 scalar_hint(name + "[", {name}, missing));
 }
 
 Expression make_subscript(const Expression& variable, std::vector<Expression> subscripts) {
