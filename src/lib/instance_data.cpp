@@ -26,13 +26,14 @@ bool is_sequence(PyObject* object) {
 // depth, so the offsets of every level come out as InstanceArray keeps them.
 class NestedReader {
  public:
-  NestedReader(const std::string& name, uint64_t ndim) : name_(name) {
-    array_.ndim = ndim;
-    array_.offsets.assign(ndim, std::vector<uint64_t>{0});
-  }
+  NestedReader(const std::string& name, uint64_t ndim) : name_(name) { array_.ndim = ndim; }
 
+  // The levels' offsets are made as the reader reaches each level, so that what it allocates
+  // follows what it reads, not the dimensions the problem gives: levels below empty rows are
+  // only added once the whole array is read.
   InstanceArray read(PyObject* object) {
     read(object, 0);
+    array_.offsets.resize(array_.ndim, std::vector<uint64_t>{0});
     return std::move(array_);
   }
 
@@ -58,6 +59,7 @@ class NestedReader {
       data_error(name_, "has fewer than the problem's " + dimensions(array_.ndim) + ": " + here() +
                             " is a " + py::type_name(object));
     }
+    if (array_.offsets.size() == level) array_.offsets.push_back({0});
     // A snapshot: reading an item may run Python that changes the list being read.
     const py::Sequence rows(object);
     for (Py_ssize_t i = 0; i < rows.size(); ++i) {
