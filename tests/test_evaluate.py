@@ -220,6 +220,37 @@ def test_placeholders_say_how_each_is_used():
     }
 
 
+def test_nested_subscripts_read_through_every_level():
+    a = vn.Placeholder("a", ndim=1)
+    x = vn.BinaryVar("x")
+    e = a[0]
+    for _ in range(99):
+        e = a[e]
+    problem = vn.Problem("p")
+    problem += e * x
+    successor = [3, 0, 4, 1, 2]
+    value = 0
+    for _ in range(100):
+        value = successor[value]
+    assert problem.evaluate({"a": successor}, {"x": np.ones(1)}).objective.tolist() == [value]
+
+
+def test_placeholders_name_each_part_and_each_bounded_variable_once():
+    # b is met many times in each part and in every part; v and w, which it bounds, in several.
+    b = vn.Placeholder("b", ndim=1)
+    v = vn.IntegerVar("v", shape=(b.len_at(0),), lower_bound=b, upper_bound=b)
+    w = vn.IntegerVar("w", shape=(b.len_at(0),), lower_bound=0, upper_bound=b)
+    k = vn.Element("k", belong_to=b.len_at(0))
+    problem = vn.Problem("p")
+    problem += vn.sum(k, b[k] * v[k] + b[k] * w[k])
+    problem += vn.Constraint("two", v[0] + w[0] <= b[0] + b[1])
+    problem += vn.Constraint("one", w[1] + v[1] <= b[1])
+    problem += vn.CustomPenaltyTerm("one", b[0] * w[1] * v[0])
+    assert problem.placeholders()["b"] == {
+        "ndim": 1, "len_at": [0], "jagged": False, "bound_of": ["v", "w"],
+        "used_in": ["objective", "constraint one", "constraint two", "penalty term one"]}
+
+
 def _tsp():
     return tsp()[0]
 

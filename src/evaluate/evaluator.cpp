@@ -305,12 +305,15 @@ Lane Evaluator::gather(const DecisionVar& variable, uint64_t flat) {
 
 Lane Evaluator::on(const NumberLit& literal) { return constant(literal.value.as_double()); }
 
-Lane Evaluator::on(const Placeholder& p) { return number_at(array(expression_of(p)), p.name); }
+Lane Evaluator::on(const Placeholder& p) {
+  const Expression placeholder = expression_of(p);
+  return number_at(array(placeholder), placeholder);
+}
 
 Lane Evaluator::on(const Element& element) {
   const ElementValue& value = value_of(element);
   if (const double* number = std::get_if<double>(&value)) return constant(*number);
-  return number_at(std::get<ArrayView>(value), element.name);
+  return number_at(std::get<ArrayView>(value), expression_of(element));
 }
 
 Lane Evaluator::on(const DecisionVar& variable) {
@@ -321,7 +324,8 @@ Lane Evaluator::on(const DecisionVar& variable) {
 Lane Evaluator::on(const Subscript& subscript) {
   const DecisionVar* variable = subscript.variable.get_if<DecisionVar>();
   if (!variable) {
-    return number_at(array(expression_of(subscript)), subscript_text(expression_of(subscript)));
+    const Expression read = expression_of(subscript);
+    return number_at(array(read), read);
   }
   const std::vector<uint64_t>& shape = shape_of(*variable);
   if (subscript.subscripts.size() != shape.size()) {
@@ -406,8 +410,12 @@ void Evaluator::no_rows(const Element& element) {
   data_error("the element " + element.name + " runs over a number of the data, not an array");
 }
 
-Lane Evaluator::number_at(const ArrayView& view, const std::string& name) {
-  if (view.ndim() != 0) data_error(name + " is an array where the model expects a number");
+// The expression is rendered for the message only: rendering every subscript read would cost
+// nested subscripts a[a[...]] time in the square of their depth.
+Lane Evaluator::number_at(const ArrayView& view, const Expression& read) {
+  if (view.ndim() != 0) {
+    data_error(subscript_text(read) + " is an array where the model expects a number");
+  }
   return constant(view.number());
 }
 

@@ -84,7 +84,8 @@ class Evaluator {
   Lane on(const BinaryOp& op);
   Lane on(const CommutativeOp& op);
   Lane on(const ReductionOp& op);
-  Lane number_at(const ArrayView& view, const std::string& name);
+  // The number `read` gives, which must be one and not an array.
+  Lane number_at(const ArrayView& view, const Expression& read);
   [[noreturn]] static void no_rows(const Element& element);
   Lane gather(const DecisionVar& variable, uint64_t flat);
   Lane reduce(const ReductionOp& op);
