@@ -97,6 +97,47 @@ def test_penalty_terms_sum_over_their_forall_and_enter_the_energy():
     assert e.energy.tolist() == [3, 6]
 
 
+def test_parts_and_samples_keep_their_places_across_blocks():
+    # Constraints and penalty terms added out of the order of their names, with foralls of
+    # different lengths, on more samples than one block evaluates: every value lands under its
+    # own name, tuple and sample, as NumPy computes it.
+    w = vn.Placeholder("w", ndim=1)
+    x = vn.BinaryVar("x", shape=(4,))
+    i = vn.Element("i", belong_to=4)
+    pair = vn.Element("pair", belong_to=2)
+    problem = vn.Problem("p")
+    problem += vn.sum(i, w[i] * x[i])
+    problem += vn.Constraint("c_sum", vn.sum(i, x[i]) == 2)
+    problem += vn.Constraint("a_each", x[i] <= w[i] - 1, forall=[i])
+    problem += vn.Constraint("b_pairs", x[2 * pair] + x[2 * pair + 1] >= 1, forall=[pair])
+    problem += vn.CustomPenaltyTerm("q_first", 3 * x[0])
+    problem += vn.CustomPenaltyTerm("p_each", w[i] * x[i] * x[(i + 1) % 4], forall=[i])
+    weights = np.array([1.0, 2.0, 1.0, 3.0])
+    xs = np.random.default_rng(1).integers(0, 2, size=(1300, 4)).astype(float)
+    e = problem.evaluate({"w": weights}, {"x": xs})
+
+    each = xs - (weights - 1)
+    pairs = xs[:, 0::2] + xs[:, 1::2] - 1
+    total = xs.sum(axis=1) - 2
+    assert list(e.constraint_violations) == ["a_each", "b_pairs", "c_sum"]
+    np.testing.assert_array_equal(e.constraint_violations["a_each"], np.maximum(each, 0).sum(1))
+    np.testing.assert_array_equal(e.constraint_violations["b_pairs"], np.maximum(-pairs, 0).sum(1))
+    np.testing.assert_array_equal(e.constraint_violations["c_sum"], np.abs(total))
+    for s in (0, 511, 512, 1299):
+        values = e.constraint_values[s]
+        assert list(values) == ["a_each", "b_pairs", "c_sum"]
+        assert values["a_each"].tolist() == each[s].tolist()
+        assert values["b_pairs"].tolist() == pairs[s].tolist()
+        assert values["c_sum"].tolist() == [total[s]]
+    assert list(e.penalty) == ["p_each", "q_first"]
+    np.testing.assert_array_equal(e.penalty["p_each"],
+                                  (weights * xs * np.roll(xs, -1, axis=1)).sum(axis=1))
+    np.testing.assert_array_equal(e.penalty["q_first"], 3 * xs[:, 0])
+    np.testing.assert_array_equal(
+        e.energy, xs @ weights + e.penalty["p_each"] + e.penalty["q_first"]
+        + sum(e.constraint_violations.values()))
+
+
 def test_sample_set_of_local_results_filters_as_a_service_answer():
     problem, data, _ = knapsack()
     record = vn.Record({"x": [np.array(v, dtype=float) for v in

@@ -97,6 +97,33 @@ void check_shapes(Evaluator& evaluator, const ProblemSymbols& symbols, const Sam
   }
 }
 
+// What the evaluation keeps of one constraint or penalty term across blocks. Parts are kept
+// in the problem's order of names, so that no block looks one up by name: a lookup costs time
+// in the number of parts, for every part and block.
+struct Part {
+  const std::string& name;
+  std::string text;  // "constraint name", which errors name
+  const ForallList& forall;
+  Expression left;
+  Expression right;                        // none for a penalty term
+  const Constraint* constraint = nullptr;  // none for a penalty term
+  Instances instances{};
+  std::vector<Valuation> valuations{};  // one per tuple
+  Values* totals = nullptr;             // per sample: the summed violations or penalties
+};
+
+std::vector<Part> parts_of(const Problem& problem) {
+  std::vector<Part> parts;
+  for (const auto& [name, constraint] : problem.constraints()) {
+    parts.push_back({name, "constraint " + name, constraint.forall, constraint.left,
+                     constraint.right, &constraint});
+  }
+  for (const auto& [name, term] : problem.custom_penalty_terms()) {
+    parts.push_back({name, "penalty term " + name, term.forall, term.expression, Expression()});
+  }
+  return parts;
+}
+
 }  // namespace
 
 Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const InstanceData& data,
@@ -104,67 +131,55 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
   Evaluator setup(data, samples, 0, 0, poll);
   in_part("decision variables", [&] { check_shapes(setup, symbols, samples, count); });
 
-  std::map<std::string, Instances> constraint_instances;
-  std::map<std::string, Instances> penalty_instances;
+  // Constraints first, then penalty terms, each in order of names.
+  std::vector<Part> parts = parts_of(problem);
   // The tuples of all parts count against one limit; constraint values are kept per sample.
   uint64_t tuples = 0;
   const uint64_t limit =
       std::min(kMaxForallTuples, kMaxEvaluationValues / std::max<uint64_t>(count, 1));
-  const auto enumerate_part = [&](const std::string& part, const ForallList& forall,
-                                  Instances& instances) {
-    in_part(part, [&] {
-      instances = instances_of(setup, forall, limit - tuples);
-      tuples += instances.size();
+  for (Part& part : parts) {
+    in_part(part.text, [&] {
+      part.instances = instances_of(setup, part.forall, limit - tuples);
+      tuples += part.instances.size();
     });
-  };
-  for (const auto& [name, constraint] : problem.constraints()) {
-    enumerate_part("constraint " + name, constraint.forall, constraint_instances[name]);
-  }
-  for (const auto& [name, term] : problem.custom_penalty_terms()) {
-    enumerate_part("penalty term " + name, term.forall, penalty_instances[name]);
   }
 
   // Each expression's valuation, per forall instance, prepared once for all blocks.
   std::optional<Valuation> objective;
   in_part("the objective",
           [&] { objective.emplace(setup, problem.objective(), Expression(), samples, count); });
-  const auto valuations = [&](const std::string& part, const ForallList& forall,
-                              const Instances& instances, const Expression& left,
-                              const Expression& right) {
-    std::vector<Valuation> prepared;
-    in_part(part, [&] {
-      for_each_instance(setup, forall, instances,
-                        [&](size_t) { prepared.emplace_back(setup, left, right, samples, count); });
+  for (Part& part : parts) {
+    in_part(part.text, [&] {
+      for_each_instance(setup, part.forall, part.instances, [&](size_t) {
+        part.valuations.emplace_back(setup, part.left, part.right, samples, count);
+      });
     });
-    return prepared;
-  };
-  std::map<std::string, std::vector<Valuation>> constraint_valuations;
-  for (const auto& [name, constraint] : problem.constraints()) {
-    constraint_valuations[name] =
-        valuations("constraint " + name, constraint.forall, constraint_instances[name],
-                   constraint.left, constraint.right);
-  }
-  std::map<std::string, std::vector<Valuation>> penalty_valuations;
-  for (const auto& [name, term] : problem.custom_penalty_terms()) {
-    penalty_valuations[name] = valuations("penalty term " + name, term.forall,
-                                          penalty_instances[name], term.expression, Expression());
   }
 
+  // The maps are filled in order of names, each entry placed at the end without a search.
   Evaluation e;
   e.objective.resize(count);
   e.energy.resize(count);
   if (!problem.constraints().empty()) e.constraint_values.resize(count);
-  for (const auto& [name, instances] : constraint_instances) {
-    e.constraint_forall[name] = instances.table;
-    e.constraint_violations[name].resize(count);
-    for (ValueMap& values : e.constraint_values) values[name].resize(instances.size());
+  for (Part& part : parts) {
+    if (!part.constraint) {
+      part.totals = &e.penalty.emplace_hint(e.penalty.end(), part.name, Values(count))->second;
+      continue;
+    }
+    e.constraint_forall.emplace_hint(e.constraint_forall.end(), part.name, part.instances.table);
+    part.totals = &e.constraint_violations
+                       .emplace_hint(e.constraint_violations.end(), part.name, Values(count))
+                       ->second;
+    for (ValueMap& values : e.constraint_values) {
+      values.emplace_hint(values.end(), part.name, Values(part.instances.size()));
+    }
   }
-  for (const auto& [name, instances] : penalty_instances) e.penalty[name].resize(count);
 
   // One block even without samples, so that the walk checks the data all the same.
   size_t first = 0;
   Evaluator evaluator(data, samples, 0, 0, poll);
   std::vector<double> block(kBlock);
+  std::vector<ValueMap::iterator> values;  // each sample's entry of the constraint at hand
   do {
     poll();
     const size_t n = std::min(kBlock, count - first);
@@ -173,36 +188,28 @@ Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const
       objective->evaluate(evaluator, problem.objective(), Expression(), first, n,
                           e.objective.data() + first);
     });
-    // Named references, not structured bindings, which clang before 16 cannot capture in the
-    // lambdas below (the fuzzer's build uses clang).
-    for (const auto& entry : problem.constraints()) {
-      const std::string& name = entry.first;
-      const Constraint& constraint = entry.second;
-      in_part("constraint " + name, [&] {
-        const Instances& instances = constraint_instances[name];
-        Values& violations = e.constraint_violations[name];
-        std::vector<Valuation>& prepared = constraint_valuations[name];
-        for_each_instance(evaluator, constraint.forall, instances, [&](size_t r) {
-          prepared[r].evaluate(evaluator, constraint.left, constraint.right, first, n,
-                               block.data());
+    values.clear();
+    if (!e.constraint_values.empty()) {
+      for (size_t s = 0; s < n; ++s) values.push_back(e.constraint_values[first + s].begin());
+    }
+    for (Part& part : parts) {
+      in_part(part.text, [&] {
+        Values& totals = *part.totals;
+        for_each_instance(evaluator, part.forall, part.instances, [&](size_t r) {
+          part.valuations[r].evaluate(evaluator, part.left, part.right, first, n, block.data());
+          if (!part.constraint) {
+            for (size_t s = 0; s < n; ++s) totals[first + s] += block[s];
+            return;
+          }
           for (size_t s = 0; s < n; ++s) {
-            e.constraint_values[first + s][name][r] = block[s];
-            violations[first + s] += violation(constraint.sense, block[s]);
+            values[s]->second[r] = block[s];
+            totals[first + s] += violation(part.constraint->sense, block[s]);
           }
         });
       });
-    }
-    for (const auto& entry : problem.custom_penalty_terms()) {
-      const std::string& name = entry.first;
-      const CustomPenaltyTerm& term = entry.second;
-      in_part("penalty term " + name, [&] {
-        Values& penalty = e.penalty[name];
-        std::vector<Valuation>& prepared = penalty_valuations[name];
-        for_each_instance(evaluator, term.forall, penalty_instances[name], [&](size_t r) {
-          prepared[r].evaluate(evaluator, term.expression, Expression(), first, n, block.data());
-          for (size_t s = 0; s < n; ++s) penalty[first + s] += block[s];
-        });
-      });
+      if (part.constraint) {
+        for (ValueMap::iterator& entry : values) ++entry;
+      }
     }
     first += n;
   } while (first < count);
