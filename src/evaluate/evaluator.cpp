@@ -190,11 +190,13 @@ int64_t Evaluator::index(const Expression& e) {
   Lane lane = scalar(e);
   if (lane.varying) modeling_error("an index depends on a decision variable");
   const double v = lane.constant;
-  if (!(v == std::floor(v)) || std::fabs(v) > 9.0e15) {
-    data_error("an index or range end is " + float_text(v, FloatStyle::Python) +
-               ", not a whole number");
-  }
+  if (!(v == std::floor(v)) || std::fabs(v) > 9.0e15) not_whole(v);
   return static_cast<int64_t>(v);
+}
+
+void Evaluator::not_whole(double index) {
+  data_error("an index or range end is " + float_text(index, FloatStyle::Python) +
+             ", not a whole number");
 }
 
 namespace {
@@ -213,29 +215,50 @@ ArrayView Evaluator::array(const Expression& e) {
   if (const Element* element = e.get_if<Element>()) {
     const ElementValue& value = value_of(*element);
     if (const ArrayView* row = std::get_if<ArrayView>(&value)) return *row;
-    data_error("the element " + element->name + " stands for a number, not an array");
+    stands_for_a_number(*element);
   }
   if (const Subscript* s = e.get_if<Subscript>()) {
-    const std::string& name = name_of(s->variable);
     ArrayView view = array(s->variable);
     for (size_t k = 0; k < s->subscripts.size(); ++k) {
       const int64_t i = index(s->subscripts[k]);
       if (view.ndim() == 0 || i < 0 || static_cast<uint64_t>(i) >= view.size()) {
-        // Indices are read from data alone, so they are read again for the message.
-        std::vector<int64_t> indices;
-        for (size_t m = 0; m <= k; ++m) indices.push_back(index(s->subscripts[m]));
-        if (view.ndim() == 0) {
-          data_error(entry_text(name, indices) + " has more subscripts than " + name +
-                     " has dimensions in the data");
-        }
-        data_error(entry_text(name, indices) + " is outside the data of " + name + ": axis " +
-                   std::to_string(k) + " has length " + std::to_string(view.size()) + " there");
+        outside_data(*s, k, view);
       }
       view = view.row(static_cast<uint64_t>(i));
     }
     return view;
   }
   modeling_error("an array is expected here");
+}
+
+void Evaluator::stands_for_a_number(const Element& element) {
+  data_error("the element " + element.name + " stands for a number, not an array");
+}
+
+void Evaluator::outside_data(const Subscript& s, size_t k, const ArrayView& view) {
+  const std::string& name = name_of(s.variable);
+  // Indices are read from data alone, so they are read again for the message.
+  std::vector<int64_t> indices;
+  for (size_t m = 0; m <= k; ++m) indices.push_back(index(s.subscripts[m]));
+  if (view.ndim() == 0) {
+    data_error(entry_text(name, indices) + " has more subscripts than " + name +
+               " has dimensions in the data");
+  }
+  data_error(entry_text(name, indices) + " is outside the data of " + name + ": axis " +
+             std::to_string(k) + " has length " + std::to_string(view.size()) + " there");
+}
+
+void Evaluator::outside_shape(const Subscript& s, const DecisionVar& variable,
+                              const std::vector<uint64_t>& shape) {
+  std::vector<int64_t> indices;
+  for (const Expression& e : s.subscripts) indices.push_back(index(e));
+  data_error(entry_text(variable.name, indices) +
+             " is outside the shape of the decision variable " + variable.name + ", " +
+             shape_text(shape) + " with this data");
+}
+
+void Evaluator::not_a_scalar(const DecisionVar& variable) {
+  modeling_error(variable.name + " is not a scalar");
 }
 
 void Evaluator::move_to(size_t first, size_t count) {
@@ -317,7 +340,7 @@ Lane Evaluator::on(const Element& element) {
 }
 
 Lane Evaluator::on(const DecisionVar& variable) {
-  if (!shape_of(variable).empty()) modeling_error(variable.name + " is not a scalar");
+  if (!shape_of(variable).empty()) not_a_scalar(variable);
   return gather(variable, 0);
 }
 
@@ -328,20 +351,11 @@ Lane Evaluator::on(const Subscript& subscript) {
     return number_at(array(read), read);
   }
   const std::vector<uint64_t>& shape = shape_of(*variable);
-  if (subscript.subscripts.size() != shape.size()) {
-    modeling_error(variable->name + " is not a scalar");
-  }
+  if (subscript.subscripts.size() != shape.size()) not_a_scalar(*variable);
   uint64_t flat = 0;
   for (size_t k = 0; k < shape.size(); ++k) {
     const int64_t i = index(subscript.subscripts[k]);
-    if (i < 0 || static_cast<uint64_t>(i) >= shape[k]) {
-      // Indices are read from data alone, so they are read again for the message.
-      std::vector<int64_t> indices;
-      for (const Expression& e : subscript.subscripts) indices.push_back(index(e));
-      data_error(entry_text(variable->name, indices) +
-                 " is outside the shape of the decision variable " + variable->name + ", " +
-                 shape_text(shape) + " with this data");
-    }
+    if (i < 0 || static_cast<uint64_t>(i) >= shape[k]) outside_shape(subscript, *variable, shape);
     flat = flat * shape[k] + static_cast<uint64_t>(i);
   }
   return gather(*variable, flat);

@@ -87,6 +87,16 @@ class Evaluator {
   // The number `read` gives, which must be one and not an array.
   Lane number_at(const ArrayView& view, const Expression& read);
   [[noreturn]] static void no_rows(const Element& element);
+  // Errors met on the way down a tree, each raised by a function of its own, so that the
+  // recursion through array(), index() and on(Subscript) keeps small frames: a deep tree takes
+  // less of the stack.
+  [[noreturn, gnu::noinline]] static void not_whole(double index);
+  [[noreturn, gnu::noinline]] static void stands_for_a_number(const Element& element);
+  [[noreturn, gnu::noinline]] static void not_a_scalar(const DecisionVar& variable);
+  [[noreturn, gnu::noinline]] void outside_data(const Subscript& s, size_t k,
+                                                const ArrayView& view);
+  [[noreturn, gnu::noinline]] void outside_shape(const Subscript& s, const DecisionVar& variable,
+                                                 const std::vector<uint64_t>& shape);
   Lane gather(const DecisionVar& variable, uint64_t flat);
   Lane reduce(const ReductionOp& op);
   const InstanceArray& data_of(const Placeholder& p);
