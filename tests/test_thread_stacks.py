@@ -15,8 +15,9 @@ import varnova as vn
 import textbook
 
 DEEP = 30_000  # levels: more than a 1 MiB stack holds in any walk
-DEEP_PROBLEM = 10_000  # levels that the main thread's stack takes into a problem
+DEEP_PROBLEM = 10_000  # levels of the trees in problems, which evaluate in time linear in them
 ORDINARY_FROM_KIB = 128
+CALLBACK_WORK = textbook.tsp()[0].objective
 
 
 def expression_walks(e):
@@ -28,6 +29,9 @@ def expression_walks(e):
         "extract_nodes": lambda e: vn.extract_nodes(e, vn.Placeholder),
         "is_same": lambda e: vn.is_same(e, vn.from_protobuf(vn.to_protobuf(e))),
         "replace": lambda e: vn.replace(e, lambda n: n),
+        # a callback that walks a model of its own at every node, near the end of the stack
+        "replace walking in the callback":
+            lambda e: vn.replace(e, lambda n: (str(CALLBACK_WORK), n)[1]),
         "exchange": lambda e: vn.from_protobuf(vn.to_protobuf(e)),
     }
 
@@ -91,10 +95,18 @@ def deep_cases():
     yield "nested lists: check_instance_data", lambda: problem.check_instance_data({"deep": nested})
 
 
+def on_thread(stack_kib, work):
+    threading.stack_size(stack_kib * 1024)
+    worker = threading.Thread(target=work)
+    worker.start()
+    worker.join()
+
+
 def run_on_thread(stack_kib):
     """Prints one line per walk that failed to do what it must on a thread of this stack."""
     cases = [("ordinary", name, call) for name, call in ordinary_cases()]
-    cases += [("deep", name, call) for name, call in deep_cases()]
+    # The deep problems are built where they fit (the sanitizer's frames are three times ours).
+    on_thread(256 * 1024, lambda: cases.extend(("deep", name, call) for name, call in deep_cases()))
 
     def walk_all():
         for kind, name, call in cases:
@@ -106,10 +118,7 @@ def run_on_thread(stack_kib):
             except Exception as error:
                 print(f"{name}: {type(error).__name__}: {error}")
 
-    threading.stack_size(stack_kib * 1024)
-    worker = threading.Thread(target=walk_all)
-    worker.start()
-    worker.join()
+    on_thread(stack_kib, walk_all)
     print("done")
 
 
