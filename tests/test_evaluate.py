@@ -370,10 +370,30 @@ def test_a_bound_of_another_shape():
      r"the solutions name q, which is no decision variable of the problem"),
     ({"x": np.ones((1, 4)), "q": np.ones((1, 4))},
      r"the solutions name q, which is no decision variable of the problem"),
+    # other axes are another shape too: a sample axis missing, or one too many
+    ({"x": np.ones(4)}, r"^the solutions of the decision variable x have 1 dimension, not 2: an "
+                        r"axis of samples before the variable's 1$"),
+    ({"x": [[[1.0]] * 4]}, r"^the solutions of the decision variable x have 3 dimensions, not 2"),
 ])
 def test_solutions_that_do_not_fit(solutions, message):
     problem, data, _ = knapsack()
     with pytest.raises(ValueError, match=message):
+        problem.evaluate(data, solutions)
+
+
+def test_solutions_of_different_numbers_of_samples():
+    problem, data, _ = knapsack()
+    problem += vn.Constraint("y", vn.BinaryVar("y") <= 1)
+    with pytest.raises(ValueError, match=r"^the solutions hold 3 samples of the decision variable "
+                                         r"y but 2 of another$"):
+        problem.evaluate(data, {"x": np.ones((2, 4)), "y": np.ones(3)})
+
+
+@pytest.mark.parametrize("solutions", [[np.ones((1, 4))], {"x": "text"}, {"x": [["one"] * 4]},
+                                       {"x": [[1.0, 1.0], [1.0]]}])
+def test_solutions_that_are_no_arrays_of_numbers(solutions):
+    problem, data, _ = knapsack()
+    with pytest.raises(TypeError):
         problem.evaluate(data, solutions)
 
 

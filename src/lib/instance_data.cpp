@@ -175,8 +175,17 @@ Solutions solutions_from_python(PyObject* solutions, const ProblemSymbols& symbo
   for (Py_ssize_t i = 0; i < items.size(); ++i) {
     const std::string name = py::to_text(items.key(i));
     require_variable(symbols, name);
-    const int axes = static_cast<int>(ndim(symbols.decision_variables.at(name))) + 1;
-    py::numpy::Elements<double> array = py::numpy::to_float64(items.value(i), axes);
+    const uint64_t axes = ndim(symbols.decision_variables.at(name)) + 1;
+    // Other axes are another shape, a ValueError as other lengths are; what is no array of
+    // numbers at all is a TypeError.
+    py::numpy::Elements<double> array =
+        py::numpy::to_float64_any_ndim(items.value(i), static_cast<int>(kMaxAxes));
+    if (array.shape.size() != axes) {
+      py::raise(PyExc_ValueError,
+                "the solutions of the decision variable " + name + " have " +
+                    dimensions(array.shape.size()) + ", not " + std::to_string(axes) +
+                    ": an axis of samples before the variable's " + std::to_string(axes - 1));
+    }
     VariableSamples samples;
     samples.shape.assign(array.shape.begin() + 1, array.shape.end());
     const size_t count = array.shape[0];
