@@ -514,12 +514,18 @@ def test_deep_data_raise_cleanly():
         problem.check_instance_data({"deep": nested})
 
 
-def test_a_huge_range_allocates_nothing_and_fails_cleanly():
+@pytest.mark.parametrize("shape, message", [
+    ((2,), r"constraint each: the forall over i runs over 1099511627776 index tuples, more than "
+           r"an instance may hold \(268435456\)"),
+    (("n",), r"the decision variable x takes the columns of an instance beyond the most it may "
+             r"have \(268435456\)"),
+])
+def test_a_huge_range_allocates_nothing_and_fails_cleanly(shape, message):
     n = vn.Placeholder("n")
-    x = vn.BinaryVar("x", shape=(n,))
+    x = vn.BinaryVar("x", shape=tuple(n if axis == "n" else axis for axis in shape))
     i = vn.Element("i", belong_to=n)
     problem = vn.Problem("p")
     problem += x[0]
-    problem += vn.Constraint("each", x[i] <= 1, forall=[i])
-    with pytest.raises(ValueError, match="more index tuples"):
+    problem += vn.Constraint("each", x[0] + i <= 1, forall=[i])
+    with pytest.raises(ValueError, match=message):
         problem.check_instance_data({"n": 2 ** 40})

@@ -135,5 +135,5 @@ def test_the_package_holds_its_compiled_core_stub_and_python_modules():
     assert pathlib.Path(vn._core.__file__).parent == package
     assert (package / "py.typed").exists() and (package / "__init__.pyi").exists()
     # A Python module of the package is a file of its own, so its tracebacks show its lines.
-    assert pathlib.Path(varnova.solvers.__file__).parent == package
+    assert pathlib.Path(varnova.solvers.__file__).parent == package / "solvers"
     assert vn.Placeholder is vn._core.Placeholder and vn.__all__ is vn._core.__all__

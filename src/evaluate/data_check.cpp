@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "evaluate/problem_evaluation.hpp"
+#include "evaluate/entry_text.hpp"
+#include "instance/instantiate.hpp"
 #include "model/error.hpp"
 
 namespace vn {
@@ -34,6 +35,10 @@ std::vector<int64_t> coordinates_of(const InstanceArray& array, uint64_t k) {
 }
 
 void check_numbers(const std::string& name, const PlaceholderUse& use, const InstanceArray& array) {
+  // One pass that vectorises finds whether anything is wrong; only then is it looked for.
+  double sum = 0;
+  for (double v : array.values) sum += v * 0;  // NaN for NaN and infinities, 0 otherwise
+  if (sum == 0) return;
   for (uint64_t k = 0; k < array.values.size(); ++k) {
     const double v = array.values[k];
     if (std::isfinite(v) || (std::isinf(v) && !use.bound_of.empty())) continue;
@@ -44,36 +49,9 @@ void check_numbers(const std::string& name, const PlaceholderUse& use, const Ins
   }
 }
 
-// Whether the view is a rectangular array of the given shape.
-bool has_shape(const ArrayView& view, std::span<const uint64_t> shape) {
-  if (view.ndim() != shape.size()) return false;
-  if (shape.empty()) return true;
-  if (view.size() != shape[0]) return false;
-  for (uint64_t i = 0; i < view.size(); ++i) {
-    if (!has_shape(view.row(i), shape.subspan(1))) return false;
-  }
-  return true;
-}
-
-void check_bounds(Evaluator& evaluator, const DecisionVar& variable) {
-  for (const auto& [bound, which] :
-       {std::pair{&variable.lower_bound, "lower"}, std::pair{&variable.upper_bound, "upper"}}) {
-    if (ndim(*bound) == 0) continue;
-    const std::vector<uint64_t>& shape = evaluator.shape_of(variable);
-    if (!has_shape(evaluator.array(*bound), shape)) {
-      fail(ErrorKind::Value, std::string("the ") + which + " bound of the decision variable " +
-                                 variable.name + " must have its shape " + shape_text(shape) +
-                                 " with this data");
-    }
-  }
-}
-
-void no_poll() {}
-
 }  // namespace
 
-void check_instance_data(const Problem& problem, const ProblemSymbols& symbols,
-                         const InstanceData& data, void (*poll)()) {
+void check_data_structure(const ProblemSymbols& symbols, const InstanceData& data) {
   std::vector<std::string> known;
   for (const auto& [name, use] : symbols.placeholders) known.push_back(name);
   for (const auto& [name, array] : data) {
@@ -103,11 +81,12 @@ void check_instance_data(const Problem& problem, const ProblemSymbols& symbols,
       }
     }
   }
-  Evaluator evaluator(data, {}, 0, 0, poll ? poll : &no_poll);
-  for (const auto& [name, variable] : symbols.decision_variables) {
-    check_bounds(evaluator, variable.as<DecisionVar>());
-  }
-  evaluate(problem, symbols, data, {}, 0, poll ? poll : &no_poll);
+}
+
+void check_instance_data(const Problem& problem, const ProblemSymbols& symbols,
+                         const InstanceData& data, const ExpansionHooks& hooks) {
+  check_data_structure(symbols, data);
+  instantiate(lower(problem, symbols, data), hooks);
 }
 
 }  // namespace vn

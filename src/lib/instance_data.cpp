@@ -1,5 +1,6 @@
 #include "lib/instance_data.hpp"
 
+#include "evaluate/entry_text.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/dict.hpp"
@@ -117,8 +118,8 @@ InstanceData instance_data_from_python(PyObject* data, const ProblemSymbols& sym
 
 namespace {
 
-void require_variable(const ProblemSymbols& symbols, const std::string& name) {
-  if (!symbols.decision_variables.contains(name)) {
+void require_variable(const VariableNdims& variables, const std::string& name) {
+  if (!variables.contains(name)) {
     py::raise(PyExc_ValueError,
               "the solutions name " + name + ", which is no decision variable of the problem");
   }
@@ -134,12 +135,12 @@ void add_variable(Solutions& out, const std::string& name, VariableSamples sampl
   out.variables[name] = std::move(samples);
 }
 
-Solutions from_record(const Record& record, const ProblemSymbols& symbols) {
+Solutions from_record(const Record& record, const VariableNdims& variables) {
   Solutions out;
   out.dense = to_dense(record);
   out.count = record.num_occurrences.size();
   for (const auto& [name, series] : std::get<DenseSolution>(out.dense.solution)) {
-    require_variable(symbols, name);
+    require_variable(variables, name);
     VariableSamples samples;
     for (size_t s = 0; s < series.size(); ++s) {
       const std::span<const uint64_t> shape = series.shapes[s];
@@ -165,17 +166,17 @@ Solutions from_record(const Record& record, const ProblemSymbols& symbols) {
 
 }  // namespace
 
-Solutions solutions_from_python(PyObject* solutions, const ProblemSymbols& symbols) {
+Solutions solutions_from_python(PyObject* solutions, const VariableNdims& variables) {
   if (is_instance(solutions, ClassId::Record)) {
-    return from_record(py::value_of<Record>(solutions), symbols);
+    return from_record(py::value_of<Record>(solutions), variables);
   }
   if (!PyDict_Check(solutions)) py::cannot_convert(solutions, "Record or dict");
   Solutions out;
   const py::DictItems items(solutions);
   for (Py_ssize_t i = 0; i < items.size(); ++i) {
     const std::string name = py::to_text(items.key(i));
-    require_variable(symbols, name);
-    const uint64_t axes = ndim(symbols.decision_variables.at(name)) + 1;
+    require_variable(variables, name);
+    const uint64_t axes = variables.at(name) + 1;
     // Other axes are another shape, a ValueError as other lengths are; what is no array of
     // numbers at all is a TypeError.
     py::numpy::Elements<double> array =

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "evaluate/evaluator.hpp"
+#include "evaluate/instance_data.hpp"
 #include "evaluate/placeholder_usage.hpp"
+#include "evaluate/samples.hpp"
 #include "lib/py/numpy.hpp"
 #include "lib/py/ref.hpp"
 #include "sample_set/record.hpp"
@@ -23,9 +24,12 @@ struct Solutions {
   std::vector<py::numpy::Elements<double>> arrays;  // a dict's arrays
 };
 
+// The decision variables solutions may name, with their dimensionality.
+using VariableNdims = std::map<std::string, uint64_t>;
+
 // A Record (dense or sparse), or a dict of decision variable name -> array whose first axis
 // runs over the samples.
-Solutions solutions_from_python(PyObject* solutions, const ProblemSymbols& symbols);
+Solutions solutions_from_python(PyObject* solutions, const VariableNdims& variables);
 
 // Raises KeyboardInterrupt (or whatever a signal handler raised) when a signal is pending.
 void poll_interrupt();

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "lib/class_registry.hpp"
+#include "lib/instance.hpp"
 #include "lib/module_functions.hpp"
 
 #include "lib/py/error.hpp"
@@ -87,6 +88,10 @@ void initialize(PyObject* module) {
     py::Ref name = py::check(PyObject_GetAttrString(function.get(), "__name__"));
     py::add_to_module(module, PyUnicode_AsUTF8(name.get()), function);
   }
+
+  // Private functions, for the package's own modules: not among the module's names.
+  py::check_status(PyObject_SetAttrString(module, "instance_from_arrays",
+                                          make_instance_from_arrays(module).get()));
 
   for (int id = 0; id < static_cast<int>(ClassId::Count); ++id) {
     if (!class_defined(static_cast<ClassId>(id))) continue;

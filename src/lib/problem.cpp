@@ -1,13 +1,11 @@
 #include "model/problem/problem.hpp"
-#include "evaluate/data_check.hpp"
-#include "evaluate/problem_evaluation.hpp"
 #include "lib/class_registry.hpp"
 #include "lib/conversion_to_model.hpp"
 #include "lib/enumeration.hpp"
 #include "lib/expression_class.hpp"
 #include "lib/expression_object.hpp"
+#include "lib/instance.hpp"
 #include "lib/instance_data.hpp"
-#include "lib/local_solve.hpp"
 #include "lib/model_objects.hpp"
 #include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
@@ -189,34 +187,96 @@ constexpr const char* kEvaluateDoc =
 const py::Signature kPlaceholders("placeholders", {});
 const py::Signature kCheckInstanceData("check_instance_data", {{"data"}});
 const py::Signature kEvaluate("evaluate", {{"data"}, {"solutions"}});
-const py::Signature kSolve("solve", {{"data"}, py::keyword_only("solver", "'highs'")});
+const py::Signature kInstantiate("instantiate", {{"data"}});
+
+constexpr const char* kInstantiateDoc =
+    "Expands the problem with instance data into the arrays a solver takes: an Instance.\n"
+    "\n"
+    "The data is checked as check_instance_data does, every index the problem reads with it\n"
+    "included. Each entry of each decision variable becomes a column (with its kind and\n"
+    "bounds); the objective, each constraint and each penalty term become polynomials in the\n"
+    "columns, one row per forall index tuple, in flat NumPy arrays: linear terms row by row\n"
+    "(compressed sparse rows), quadratic and higher terms beside them. Functions of decision\n"
+    "variables (abs, floor, log, a fractional power, ...) stay what they are, as function\n"
+    "nodes, for a solver to take or to refuse by name. The expansion runs without the\n"
+    "interpreter lock, so that independent instances build in parallel threads.\n"
+    "\n"
+    "Args:\n"
+    "    data: A dict of placeholder name -> value: a number, an array, nested lists, or\n"
+    "        anything with to_numpy() (a pandas DataFrame or Series).\n"
+    "\n"
+    "Returns:\n"
+    "    A varnova.instance.Instance.\n"
+    "\n"
+    "Raises:\n"
+    "    ValueError: the data does not fit the problem (see check_instance_data), or the\n"
+    "        instance would be larger than an instance may be (2**28 columns, forall index\n"
+    "        tuples or monomials), refused before it is built where the sizes tell.\n"
+    "    TypeError: data is not a dict, or a name is not a str.\n"
+    "\n"
+    "Example:\n"
+    "    >>> c = vn.Placeholder(\"c\", ndim=1)\n"
+    "    >>> x = vn.BinaryVar(\"x\", shape=(c.len_at(0),))\n"
+    "    >>> i = vn.Element(\"i\", belong_to=c.len_at(0))\n"
+    "    >>> problem = vn.Problem(\"p\")\n"
+    "    >>> problem += vn.sum(i, c[i] * x[i])\n"
+    "    >>> problem += vn.Constraint(\"two\", vn.sum(i, x[i]) == 2)\n"
+    "    >>> instance = problem.instantiate({\"c\": [3, 1, 2]})\n"
+    "    >>> instance.objective.linear\n"
+    "    array([3., 1., 2.])\n"
+    "    >>> instance.constraints[\"two\"].rhs\n"
+    "    array([2.])";
+const py::Signature kSolve("solve", {{"data"},
+                                    py::keyword_only("solver", "'highs'"),
+                                    py::keyword_only("time_limit", "None"),
+                                    py::keyword_only("mip_gap", "None"),
+                                    py::keyword_only("threads", "None"),
+                                    py::keyword_only("seed", "None"),
+                                    py::keyword_only("verbose", "False"),
+                                    py::keyword_only("initial", "None"),
+                                    py::keyword_only("options", "None")});
 
 constexpr const char* kSolveDoc =
     "Solves the problem on instance data on this machine, with a solver from PyPI, and returns\n"
-    "a SampleSet evaluated as evaluate() does. For small models: checking them, teaching,\n"
-    "tests.\n"
+    "a SampleSet evaluated as evaluate() does.\n"
     "\n"
-    "The problem is expanded with the data into polynomials in the entries of its decision\n"
-    "variables. \"highs\" hands a linear model of any variable kinds to HiGHS (highspy) and\n"
-    "returns its optimum. \"exact\" hands a linear or quadratic model of binary and bounded\n"
-    "integer variables to dimod's ExactCQMSolver, which tries every assignment, and returns\n"
-    "the feasible ones (all of them when none is). \"anneal\" turns such a model into a\n"
-    "binary quadratic model, each constraint a penalty weighed one more than the sum of the\n"
-    "objective's coefficients, and returns the distinct samples of 100 reads of\n"
-    "dwave-samplers' simulated annealing. Penalty terms are added to the objective (negated\n"
-    "when the problem maximises), as in the energy. The metadata names the solver.\n"
+    "The problem is instantiated with the data (instantiate()), and the instance handed whole\n"
+    "to the solver: \"highs\" (HiGHS: linear and mixed-integer models, quadratic objectives of\n"
+    "continuous variables), \"scip\" (SCIP: any degree, abs, logarithms and powers of decision\n"
+    "variables), \"exact\" (dimod's exhaustive search, up to about a million assignments) or\n"
+    "\"anneal\" (dwave-samplers' simulated annealing of a binary quadratic model). What a\n"
+    "solver minimises is the energy of a feasible sample: the objective (negated when the\n"
+    "problem maximises) plus every penalty term. varnova.solvers documents each solver, its\n"
+    "options and what it refuses.\n"
+    "\n"
+    "Every outcome is a SampleSet: its metadata holds \"status\" (\"optimal\", \"feasible\",\n"
+    "\"infeasible\", \"unbounded\" or \"no solution\"), \"solver\", \"solver_version\", \"sense\" and,\n"
+    "where the solver has them, \"bound\" and \"gap\". An infeasible or unbounded model gives an\n"
+    "empty sample set with that status; best() gives the best feasible samples in the\n"
+    "problem's sense.\n"
     "\n"
     "Args:\n"
     "    data: A dict of placeholder name -> value, checked as check_instance_data does.\n"
-    "    solver: \"highs\", \"exact\" or \"anneal\".\n"
+    "    solver: \"highs\", \"scip\", \"exact\" or \"anneal\".\n"
+    "    time_limit: Seconds the solver may take; a solve stopped with a solution has the\n"
+    "        status \"feasible\".\n"
+    "    mip_gap: The relative gap at which a mixed-integer solve stops as optimal.\n"
+    "    threads: Threads the solver may use.\n"
+    "    seed: The seed of the solver's random choices.\n"
+    "    verbose: Shows the solver's log; nothing is printed otherwise.\n"
+    "    initial: A starting solution, a dict of decision variable name -> array (whole or in\n"
+    "        part), where the solver takes one.\n"
+    "    options: The solver's own settings by name, passed on as they are.\n"
     "\n"
     "Returns:\n"
-    "    A SampleSet with a dense record; lowest() gives the best feasible samples.\n"
+    "    A SampleSet with a dense record.\n"
     "\n"
     "Raises:\n"
     "    ValueError: the data does not fit the problem; the solver cannot take the model,\n"
-    "        naming the offending term or variable (a term of degree 2 for HiGHS, a\n"
-    "        continuous variable for dimod); HiGHS found no optimum; an unknown solver.\n"
+    "        naming the offending term or variable; an option the solver cannot honour,\n"
+    "        naming it; an unknown solver.\n"
+    "    TypeError: an option of the wrong type.\n"
+    "    RuntimeError: the solver failed.\n"
     "    ImportError: the solver's package is not installed: pip install \"varnova[solve]\".\n"
     "\n"
     "Example:\n"
@@ -226,9 +286,9 @@ constexpr const char* kSolveDoc =
     "    >>> cheapest_two = vn.Problem(\"cheapest_two\")\n"
     "    >>> cheapest_two += vn.sum(i, c[i] * x[i])\n"
     "    >>> cheapest_two += vn.Constraint(\"two\", vn.sum(i, x[i]) == 2)\n"
-    "    >>> best = cheapest_two.solve({\"c\": [3, 1, 2]})  # doctest: +SKIP\n"
-    "    >>> best.record.solution[\"x\"][0], best.evaluation.objective  # doctest: +SKIP\n"
-    "    (array([0., 1., 1.]), array([3.]))";
+    "    >>> result = cheapest_two.solve({\"c\": [3, 1, 2]}, time_limit=10)  # doctest: +SKIP\n"
+    "    >>> result.metadata[\"status\"], result.record.solution[\"x\"][0]  # doctest: +SKIP\n"
+    "    ('optimal', array([0., 1., 1.]))";
 
 py::Ref names_list(const std::vector<std::string>& names) {
   return py::list_of(names.size(), [&](size_t i) { return py::from_text(names[i]); });
@@ -251,37 +311,35 @@ py::Ref placeholders(PyObject* self, const py::Args&) {
   return result;
 }
 
-// The data read and checked against the problem.
-InstanceData checked_data(const Problem& problem, const ProblemSymbols& symbols, PyObject* data) {
-  InstanceData converted = instance_data_from_python(data, symbols);
-  check_instance_data(problem, symbols, converted, &poll_interrupt);
-  return converted;
-}
+// Copies of the problem below: reading the arguments runs Python, which may change the problem.
 
 py::Ref check_data(PyObject* self, const py::Args& args) {
-  const Problem& problem = py::value_of<Problem>(self);
-  checked_data(problem, symbols_of(problem), args[0]);
+  const Problem problem = py::value_of<Problem>(self);
+  instantiate_from_python(problem, args[0]);
   return py::Ref::borrow(Py_None);
 }
 
-py::Ref evaluate_solutions(PyObject* self, const py::Args& args) {
-  // A copy: reading the arguments runs Python, which may change the problem.
+py::Ref instantiate(PyObject* self, const py::Args& args) {
   const Problem problem = py::value_of<Problem>(self);
-  const ProblemSymbols symbols = symbols_of(problem);
-  const InstanceData data = checked_data(problem, symbols, args[0]);
-  const Solutions solutions = solutions_from_python(args[1], symbols);
-  return wrap_value(ClassId::Evaluation, evaluate(problem, symbols, data, solutions.variables,
-                                                  solutions.count, &poll_interrupt));
+  return instance_object(instantiate_from_python(problem, args[0]));
+}
+
+py::Ref evaluate_solutions(PyObject* self, const py::Args& args) {
+  const Problem problem = py::value_of<Problem>(self);
+  const std::shared_ptr<const Instance> instance = instantiate_from_python(problem, args[0]);
+  return wrap_value(ClassId::Evaluation, evaluate_from_python(*instance, args[1]));
 }
 
 py::Ref solve(PyObject* self, const py::Args& args) {
-  py::Ref solver = args[1] ? py::Ref::borrow(args[1]) : py::from_text("highs");
-  if (!PyUnicode_Check(solver.get())) {
-    py::convert_argument("solver", [&]() -> int { py::cannot_convert(solver.get(), "str"); });
+  // The solvers are Python (varnova.solvers): the arguments go to them by name, as given.
+  py::Ref keywords = py::new_dict();
+  const std::vector<py::Param>& params = kSolve.params();
+  for (size_t k = 1; k < params.size(); ++k) {
+    if (args[k]) py::set_item(keywords.get(), params[k].name, py::Ref::borrow(args[k]));
   }
-  // A copy: reading the data runs Python, which may change the problem.
-  const Problem problem = py::value_of<Problem>(self);
-  return solve_locally(self, problem, args[0], solver.get());
+  py::Ref solve_problem = py::module_attribute("varnova.solvers", "solve_problem");
+  py::Ref positional = py::check(PyTuple_Pack(2, self, args[0]));
+  return py::check(PyObject_Call(solve_problem.get(), positional.get(), keywords.get()));
 }
 
 }  // namespace
@@ -339,6 +397,7 @@ py::ClassDef define_problem() {
       repr_latex_method<Problem, &problem_latex>(),
       py::method<&placeholders, kPlaceholders>(kPlaceholdersDoc),
       py::method<&check_data, kCheckInstanceData>(kCheckInstanceDataDoc),
+      py::method<&instantiate, kInstantiate>(kInstantiateDoc),
       py::method<&evaluate_solutions, kEvaluate>(kEvaluateDoc),
       py::method<&solve, kSolve>(kSolveDoc),
   };

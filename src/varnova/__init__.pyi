@@ -8,6 +8,8 @@ from typing_extensions import Self
 import numpy as np
 import numpy.typing as npt
 
+from varnova.instance import Instance as _Instance
+
 __all__ = [
     "__version__",
     "ModelingError",
@@ -469,11 +471,22 @@ class Problem(_Copyable):
     def custom_penalty_terms(self) -> dict[str, CustomPenaltyTerm]: ...
     def placeholders(self) -> dict[str, dict[str, Any]]: ...
     def check_instance_data(self, data: Mapping[str, _InstanceValue]) -> None: ...
+    def instantiate(self, data: Mapping[str, _InstanceValue]) -> _Instance: ...
     def evaluate(
         self, data: Mapping[str, _InstanceValue], solutions: Record | Mapping[str, npt.ArrayLike]
     ) -> Evaluation: ...
     def solve(
-        self, data: Mapping[str, _InstanceValue], *, solver: Literal["highs", "exact", "anneal"] = ...
+        self,
+        data: Mapping[str, _InstanceValue],
+        *,
+        solver: Literal["highs", "scip", "exact", "anneal"] = ...,
+        time_limit: float | None = ...,
+        mip_gap: float | None = ...,
+        threads: int | None = ...,
+        seed: int | None = ...,
+        verbose: bool = ...,
+        initial: Mapping[str, npt.ArrayLike] | None = ...,
+        options: Mapping[str, Any] | None = ...,
     ) -> SampleSet: ...
 
 # A placeholder's data: a number, an array, or nested lists whose rows may differ in length.

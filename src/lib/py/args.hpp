@@ -26,7 +26,7 @@ inline Param optional(const char* name, const char* default_text) {
   return {name, ParamKind::PositionalOrKeyword, default_text};
 }
 
-inline constexpr size_t kMaxParams = 8;
+inline constexpr size_t kMaxParams = 10;
 
 // The parameters of one callable, as the interpreter would see a Python def with the same
 // signature. `qualname` prefixes the argument errors ("Placeholder() missing ...").

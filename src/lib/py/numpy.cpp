@@ -28,6 +28,15 @@ Ref new_array(int type_number, std::span<const T> data, std::span<const uint64_t
 }
 
 template <class T>
+constexpr int type_number_of() {
+  if constexpr (std::is_same_v<T, double>) return NPY_FLOAT64;
+  if constexpr (std::is_same_v<T, int64_t>) return NPY_INT64;
+  if constexpr (std::is_same_v<T, uint64_t>) return NPY_UINT64;
+  if constexpr (std::is_same_v<T, int32_t>) return NPY_INT32;
+  if constexpr (std::is_same_v<T, uint8_t>) return NPY_UINT8;
+}
+
+template <class T>
 Elements<T> elements_of(Ref array) {
   auto* a = reinterpret_cast<PyArrayObject*>(array.get());
   const npy_intp* dims = PyArray_DIMS(a);
@@ -178,5 +187,25 @@ Elements<int64_t> to_int64(PyObject* object, int ndim) {
   if (!converted) refuse(object, target);
   return with_ndim<int64_t>(object, Ref::steal(converted), ndim, "int64");
 }
+
+template <class T>
+Ref view(std::span<const T> data, PyObject* owner) {
+  load_api();
+  npy_intp size = static_cast<npy_intp>(data.size());
+  // An empty vector may have no memory, and NumPy would allocate its own for a null pointer.
+  static const T nothing{};
+  T* memory = const_cast<T*>(data.empty() ? &nothing : data.data());
+  Ref array = check(PyArray_New(&PyArray_Type, 1, &size, type_number_of<T>(), nullptr, memory, 0,
+                                NPY_ARRAY_C_CONTIGUOUS, nullptr));
+  Py_INCREF(owner);
+  check_status(PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array.get()), owner));
+  return array;
+}
+
+template Ref view(std::span<const double>, PyObject*);
+template Ref view(std::span<const int64_t>, PyObject*);
+template Ref view(std::span<const uint64_t>, PyObject*);
+template Ref view(std::span<const int32_t>, PyObject*);
+template Ref view(std::span<const uint8_t>, PyObject*);
 
 }  // namespace vn::py::numpy

@@ -18,6 +18,11 @@ Ref int64_array(std::span<const int64_t> data, std::span<const uint64_t> shape);
 Ref int64_vector(std::span<const int64_t> data);
 Ref uint64_array(std::span<const uint64_t> data, std::span<const uint64_t> shape);
 
+// A read-only one-dimensional array over memory that `owner` keeps alive: no copy. NumPy lets
+// nobody make it writable again, since its base is no array and exposes no writable buffer.
+template <class T>
+Ref view(std::span<const T> data, PyObject* owner);
+
 // The elements of an array in row-major order, kept alive by `owner`.
 template <class T>
 struct Elements {

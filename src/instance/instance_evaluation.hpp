@@ -2,9 +2,8 @@
 
 #include <cstddef>
 
-#include "evaluate/evaluator.hpp"
-#include "evaluate/placeholder_usage.hpp"
-#include "model/problem/problem.hpp"
+#include "evaluate/samples.hpp"
+#include "instance/instance.hpp"
 #include "sample_set/evaluation.hpp"
 
 namespace vn {
@@ -13,11 +12,9 @@ namespace vn {
 // doubles): the counts come from data, and must not be able to claim the machine's memory.
 inline constexpr uint64_t kMaxEvaluationValues = uint64_t{1} << 28;
 
-// Evaluates a problem on instance data for `count` samples, filling every field of an
-// Evaluation:
+// Evaluates `count` samples on an instance, filling every field of an Evaluation:
 //   objective           the objective of each sample;
-//   constraint_forall   each constraint's forall index tuples (a tuple holds each element's
-//                       value, or its position in its set when the value is not a whole number);
+//   constraint_forall   each constraint's forall index tuples;
 //   constraint_values   per sample, each constraint's left - right side at every tuple (empty
 //                       when the problem has no constraints);
 //   constraint_violations  per sample, each constraint's violation summed over its tuples:
@@ -26,9 +23,8 @@ inline constexpr uint64_t kMaxEvaluationValues = uint64_t{1} << 28;
 //   penalty             per sample, each penalty term summed over its tuples;
 //   energy              what a solver minimises: the objective (negated when the problem
 //                       maximises), plus every penalty and every violation, each weighed 1.
-// With no samples, it walks the whole problem once all the same, so that every index the data
-// would give is checked. Errors name the part they arose in.
-Evaluation evaluate(const Problem& problem, const ProblemSymbols& symbols, const InstanceData& data,
-                    const SampleData& samples, size_t count, void (*poll)());
+// The samples must give every variable of the instance its shape.
+Evaluation evaluate(const Instance& instance, const SampleData& samples, size_t count,
+                    void (*poll)());
 
 }  // namespace vn

@@ -1,0 +1,77 @@
+#include "instance/frame.hpp"
+
+namespace vn {
+
+namespace {
+
+// The values at the rows given by `rows` (a row of the frame above each).
+ElementValues gathered(const ElementValues& above, const Buffer<RowId>& rows) {
+  if (const Numbers* numbers = std::get_if<Numbers>(&above)) {
+    if (numbers->is_uniform()) return *numbers;
+    Buffer<double> values(rows.size());
+    const double* from = numbers->values().data();
+    for (size_t r = 0; r < rows.size(); ++r) values[r] = from[rows[r]];
+    return Numbers::per_row(std::move(values));
+  }
+  const Views& views = std::get<Views>(above);
+  Views result{views.array, views.level, {}};
+  if (views.items.size() == 1) {
+    result.items = views.items;
+  } else {
+    result.items.resize(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) result.items[r] = views.items[rows[r]];
+  }
+  return result;
+}
+
+template <class T, class A>
+void keep_flagged(std::vector<T, A>& values, const std::vector<uint8_t>& flags) {
+  size_t kept = 0;
+  for (size_t r = 0; r < values.size(); ++r) {
+    if (flags[r]) values[kept++] = values[r];
+  }
+  values.resize(kept);
+}
+
+}  // namespace
+
+const ElementValues* Frame::values_of(uint32_t id) const {
+  for (const auto& [bound, values] : bound_) {
+    if (bound == id) return &values;
+  }
+  for (const auto& [bound, values] : inherited_) {
+    if (bound == id) return values.get();
+  }
+  if (!parent_) return nullptr;
+  const ElementValues* above = parent_->values_of(id);
+  if (!above) return nullptr;
+  inherited_.emplace_back(id, std::make_unique<ElementValues>(gathered(*above, parent_rows_)));
+  return inherited_.back().second.get();
+}
+
+void Frame::keep(const std::vector<uint8_t>& flags) {
+  keep_flagged(parent_rows_, flags);
+  for (auto& [id, values] : bound_) {
+    if (Numbers* numbers = std::get_if<Numbers>(&values); numbers && !numbers->is_uniform()) {
+      keep_flagged(numbers->values(), flags);
+    } else if (Views* views = std::get_if<Views>(&values); views && views->items.size() > 1) {
+      keep_flagged(views->items, flags);
+    }
+  }
+  inherited_.clear();
+  indices_.clear();
+  rows_ = parent_rows_.size();
+}
+
+Indices Frame::cached_indices(uint32_t element) const {
+  for (const auto& [id, indices] : indices_) {
+    if (id == element) return indices;
+  }
+  return nullptr;
+}
+
+void Frame::cache_indices(uint32_t element, Indices indices) const {
+  indices_.emplace_back(element, std::move(indices));
+}
+
+}  // namespace vn
