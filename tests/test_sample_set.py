@@ -440,3 +440,144 @@ def test_len_is_the_number_of_samples():
     assert (len(s), len(s.feasible()), len(s.infeasible()), len(s.lowest())) == (3, 2, 1, 1)
     sparse = sample_set({"c": [0.0, 1.0, 0.0]}, [3.0, 1.0, 2.0], dense=False)
     assert len(vn.concatenate([sparse, sparse])) == 6
+
+
+@pytest.mark.parametrize("violations, objective, sense, best", [
+    ({"c": [0.0, 0.0, 0.0, 1.0]}, [2.0, 5.0, 5.0, 9.0], "maximize", [1, 2]),  # ties; 3 breaks c
+    ({"c": [0.0, 0.0, 0.0, 1.0]}, [2.0, 5.0, 5.0, 9.0], "minimize", [0]),
+    ({}, [math.nan, 1.0, -1.0], "maximize", [1]),            # no constraints: all feasible
+    ({}, [math.nan, 1.0, -1.0], vn.ProblemSense.MINIMIZE, [2]),
+    ({}, [math.nan, math.nan], "maximize", []),
+    ({"c": [1.0, 1.0]}, [1.0, 2.0], "maximize", []),
+    ({}, [], "minimize", []),
+])
+def test_best_in_the_problems_sense(violations, objective, sense, best):
+    s = sample_set(violations, objective)
+    assert kept(s.best(sense=sense)) == best
+    recorded = "maximize" if sense == "maximize" else "minimize"
+    s.metadata["sense"] = recorded
+    assert kept(s.best()) == best
+    assert s.best().metadata is s.metadata
+    if violations:  # lowest is best when the problem minimises
+        assert kept(sample_set(violations, objective).best(sense="minimize")) == kept(s.lowest())
+
+
+@pytest.mark.parametrize("metadata, sense, error, message", [
+    ({}, None, ValueError, "the sample set does not record its problem's sense "
+                           "(metadata[\"sense\"]): give it as best(sense=\"minimize\") or "
+                           "best(sense=\"maximize\")"),
+    ({"sense": "maximize"}, "minimize", ValueError,
+     "sense=\"minimize\" contradicts the sense the sample set records in its metadata, "
+     "\"maximize\""),
+    ({"sense": "maximize"}, vn.ProblemSense.MINIMIZE, ValueError,
+     "sense=\"minimize\" contradicts the sense the sample set records in its metadata, "
+     "\"maximize\""),
+    ({"sense": "max"}, "maximize", ValueError,
+     "metadata[\"sense\"] must be \"minimize\" or \"maximize\", not 'max'"),
+    ({}, "max", ValueError, "sense must be \"minimize\" or \"maximize\", not 'max'"),
+    ({}, 1, TypeError,
+     "argument 'sense': expected \"minimize\", \"maximize\" or a ProblemSense, not 'int'"),
+])
+def test_best_never_guesses_the_sense(metadata, sense, error, message):
+    s = sample_set({"c": [0.0]}, [1.0], metadata=metadata)
+    with pytest.raises(error) as raised:
+        s.best(sense=sense)
+    assert str(raised.value) == message
+
+
+def test_best_reads_the_sense_that_survives_json():
+    s = sample_set({}, [1.0, 3.0], metadata={"sense": "maximize"})
+    assert kept(vn.SampleSet.from_json(s.to_json()).best()) == [1]
+    with pytest.raises(ValueError, match="^the objective holds 1 values but the record holds 2 "
+                                         "samples$"):
+        vn.SampleSet(record([1.0, 2.0]), vn.Evaluation(objective=[1.0]), vn.MeasuringTime(),
+                     {"sense": "minimize"}).best()
+
+
+def two_by_three(dense):
+    """x of shape (2, 3) in two samples, y a scalar."""
+    x = [np.array([[0.0, 1.0, 0.0], [2.0, 0.0, 3.0]]), np.array([[4.0, 0.0, 0.0], [0.0, 0.0, 5.0]])]
+    r = vn.Record({"x": x, "y": [np.array(7.0), np.array(0.0)]}, [1, 2])
+    return vn.SampleSet(r if dense else r.to_sparse(), vn.Evaluation(), vn.MeasuringTime())
+
+
+N = vn.Placeholder("N")
+
+
+@pytest.mark.parametrize("dense", [True, False])
+@pytest.mark.parametrize("variable", [vn.ContinuousVar("x", shape=(2, 3), lower_bound=0,
+                                                       upper_bound=9),
+                                      vn.BinaryVar("x", shape=(N, 3)), "x"])
+def test_values_are_one_array_whatever_the_format(dense, variable):
+    values = two_by_three(dense).values(variable)
+    assert values.dtype == np.float64 and values.shape == (2, 2, 3)
+    np.testing.assert_array_equal(values[1], [[4.0, 0.0, 0.0], [0.0, 0.0, 5.0]])
+    np.testing.assert_array_equal(two_by_three(dense).values("y"), [7.0, 0.0])
+
+
+def test_values_without_samples_take_the_declared_shape():
+    none = vn.SampleSet(vn.Record({"x": []}, []), vn.Evaluation(), vn.MeasuringTime())
+    assert none.values(vn.BinaryVar("x", shape=(N, 3))).shape == (0, 0, 3)
+    assert none.values("x").shape == (0,)
+
+
+@pytest.mark.parametrize("variable, error, message", [
+    (vn.BinaryVar("z"), KeyError, "the record holds no values of z"),
+    ("z", KeyError, "the record holds no values of z"),
+    (vn.BinaryVar("x", shape=(3, 2)), ValueError,
+     "the record holds x with shape [2, 3], which does not fit the variable's shape [3, 2]"),
+    (vn.BinaryVar("x", shape=(N,)), ValueError,
+     "the record holds x with shape [2, 3], which does not fit the variable's shape [N]"),
+    (vn.BinaryVar("x"), ValueError,
+     "the record holds x with shape [2, 3], which does not fit the variable's shape []"),
+    (vn.BinaryVar("x", shape=(2, 3))[0, 1], TypeError,
+     "argument 'variable': expected a decision variable or its name, not 'Subscript'"),
+    (1, TypeError, "argument 'variable': expected a decision variable or its name, not 'int'"),
+])
+def test_values_errors(variable, error, message):
+    with pytest.raises(error) as raised:
+        two_by_three(False).values(variable)
+    assert raised.value.args[0] == message
+
+
+def test_values_refuse_samples_of_different_shapes():
+    s = vn.SampleSet(vn.Record({"x": [np.zeros(2), np.zeros(3)]}, [1, 1]), vn.Evaluation(),
+                     vn.MeasuringTime())
+    with pytest.raises(ValueError, match=r"^the samples of x differ in shape: \[2\] in sample 0, "
+                                         r"\[3\] in sample 1$"):
+        s.values("x")
+
+
+@pytest.mark.parametrize("dense", [True, False])
+def test_values_table_has_a_row_per_sample_and_entry(dense):
+    pd = pytest.importorskip("pandas")
+    s = two_by_three(dense)
+    table = s.values_table()
+    assert list(table.columns) == ["sample_id", "variable", "index_0", "index_1", "value"]
+    assert len(table) == 2 * 6 + 2
+    x = table[table["variable"] == "x"]
+    assert x[["sample_id", "index_0", "index_1", "value"]].values.tolist()[:4] == \
+        [[0, 0, 0, 0.0], [0, 0, 1, 1.0], [0, 0, 2, 0.0], [0, 1, 0, 2.0]]
+    y = table[table["variable"] == "y"]
+    assert y["index_0"].isna().all() and y["value"].tolist() == [7.0, 0.0]
+    # The sample ids join the sample set's own table, the indices the user's data.
+    joined = x.merge(s.to_pandas(), left_on="sample_id", right_index=True)
+    assert joined["num_occurrences"].tolist() == [1] * 6 + [2] * 6
+    cost = pd.DataFrame({"index_0": [0, 1], "cost": [10.0, 20.0]})
+    assert (x.merge(cost, on="index_0").eval("value * cost").sum()) == \
+        10.0 * (1.0 + 4.0) + 20.0 * (2.0 + 3.0 + 5.0)
+
+
+def test_values_table_of_chosen_variables():
+    pytest.importorskip("pandas")
+    s = two_by_three(True)
+    only_y = s.values_table("y")
+    assert list(only_y.columns) == ["sample_id", "variable", "value"]
+    x = s.values_table(vn.BinaryVar("x", shape=(N, 3)))
+    assert x["index_0"].dtype == np.int64 and set(x["variable"]) == {"x"}
+    empty = vn.SampleSet(vn.Record({}, []), vn.Evaluation(), vn.MeasuringTime()).values_table()
+    assert list(empty.columns) == ["sample_id", "variable", "value"] and len(empty) == 0
+    with pytest.raises(TypeError, match="^argument 'variables': expected a decision variable"):
+        s.values_table("x", 1)
+    with pytest.raises(KeyError):
+        s.values_table("x", "z")

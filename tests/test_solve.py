@@ -44,6 +44,7 @@ def test_finds_the_known_optimum(build, solver):
                                  else "minimize")
     assert metadata["status"] == ("feasible" if solver == "anneal" else "optimal")
     assert best_objective(samples, problem.sense) == optimum
+    assert set(samples.best().evaluation.objective) == {optimum}
     # The sample set is built through evaluate: its numbers are those of the solutions.
     assert samples.evaluation == problem.evaluate(data, samples.record)
     timing = samples.measuring_time
@@ -295,10 +296,9 @@ def test_an_integer_is_written_in_binary_and_read_back():
     problem += (y[0] - 5) ** 2 + (y[1] + 2) ** 2
     bqm = problem.instantiate({}).to_bqm()
     assert sorted(label[2] for label in bqm.variables if label[1] == (0,)) == [0, 1, 2, 3]
-    samples = problem.solve({}, solver="anneal")
-    best = int(np.argmin(samples.evaluation.objective))
-    assert samples.evaluation.objective[best] == 0
-    np.testing.assert_array_equal(samples.record.solution["y"][best], [5, -2])
+    best = problem.solve({}, solver="anneal").best()  # a model without constraints
+    assert best.evaluation.objective[0] == 0
+    np.testing.assert_array_equal(best.values("y")[0], [5, -2])
 
 
 def test_exhaustive_search_counts_before_it_enumerates():

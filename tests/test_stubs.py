@@ -32,6 +32,8 @@ CASES = [
     ("c.len_at(0)", "varnova.ArrayLength"),
     ("vn.Problem('p').constraints", "dict[str, varnova.Constraint]"),
     ("vn.SampleSet.from_json('{}').lowest()", "varnova.SampleSet"),
+    ("vn.SampleSet.from_json('{}').best(sense=\"maximize\")", "varnova.SampleSet"),
+    ("vn.SampleSet.from_json('{}').values(x)", "numpy.ndarray"),
     ("vn.extract_variables(x[i])", "list["),
 ]
 

@@ -118,6 +118,75 @@ void Assembly::add_objective(Batch&& batch, InstanceObjective& objective) {
   merge_higher(batch.higher, picked, objective.higher, nullptr, 0);
 }
 
+template <class At>
+void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At at,
+                          InstancePart& part, uint64_t row) {
+  const uint64_t stamp = rows_seen_++;
+  const FactorId* factors = batch.linear_factors.data();
+  const double* values = batch.linear_coefficients.data();
+  // The usual row: its columns increase, no function node, no zero. It is copied as it is.
+  bool plain = true;
+  FactorId previous = -1;
+  for (uint64_t k = 0; k < terms; ++k) {
+    const uint64_t t = at(first + k);
+    plain &= factors[t] > previous && values[t] != 0;
+    previous = factors[t];
+  }
+  if (plain) {
+    for (uint64_t k = 0; k < terms; ++k) {
+      const uint64_t t = at(first + k);
+      part.columns.push_back(factors[t]);
+      part.coefficients.push_back(values[t]);
+    }
+    part.row_start.push_back(part.columns.size());
+    return;
+  }
+  if (stamp_.empty()) {
+    stamp_.assign(columns_, UINT64_MAX);
+    slot_.resize(columns_);
+  }
+  // Written through pointers into room made beforehand: this loop runs once per term.
+  uint64_t end = part.columns.size();
+  part.columns.resize(end + terms);
+  part.coefficients.resize(part.columns.size());
+  ColumnId* columns = part.columns.data();
+  double* coefficients = part.coefficients.data();
+  bool cancelled = false;
+  std::vector<FactorId> one(1);
+  for (uint64_t k = 0; k < terms; ++k) {
+    const uint64_t t = at(first + k);
+    const FactorId f = factors[t];
+    const double c = values[t];
+    if (is_node_factor(f)) {
+      one[0] = f;
+      add_monomial(part.nonlinear, c, one);
+      part.nonlinear_rows.push_back(row);
+    } else if (stamp_[static_cast<size_t>(f)] == stamp) {
+      double& merged = coefficients[slot_[static_cast<size_t>(f)]];
+      merged += c;
+      cancelled |= merged == 0;
+    } else {
+      stamp_[static_cast<size_t>(f)] = stamp;
+      slot_[static_cast<size_t>(f)] = end;
+      columns[end] = f;
+      coefficients[end++] = c;
+      cancelled |= c == 0;
+    }
+  }
+  if (cancelled) {  // columns whose coefficients cancel are dropped
+    uint64_t kept = part.row_start.back();
+    for (uint64_t k = kept; k < end; ++k) {
+      if (coefficients[k] == 0) continue;
+      columns[kept] = columns[k];
+      coefficients[kept++] = coefficients[k];
+    }
+    end = kept;
+  }
+  part.columns.resize(end);
+  part.coefficients.resize(end);
+  part.row_start.push_back(end);
+}
+
 void Assembly::add_rows(Batch&& batch, InstancePart& part) {
   const uint64_t first = part.rows;
   const Grouped linear = grouped(batch.linear_rows, batch.rows);
@@ -125,53 +194,14 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part) {
   const Grouped higher = grouped(batch.higher_rows, batch.rows);
   std::vector<std::tuple<ColumnId, ColumnId, double>> pairs;
   std::vector<uint64_t> picked;
-  std::vector<FactorId> one(1);
   part.columns.reserve(part.columns.size() + batch.linear_factors.size());
   part.coefficients.reserve(part.coefficients.size() + batch.linear_factors.size());
   for (size_t r = 0; r < batch.rows; ++r) {
     const uint64_t row = first + r;
-    const uint64_t stamp = rows_seen_++;
     part.constant.push_back(batch.constant[r]);
 
-    // Written through pointers into room made beforehand: this loop runs once per term.
-    uint64_t end = part.columns.size();
-    part.columns.resize(end + (linear.start[r + 1] - linear.start[r]));
-    part.coefficients.resize(part.columns.size());
-    ColumnId* columns = part.columns.data();
-    double* coefficients = part.coefficients.data();
-    bool cancelled = false;
-    for (uint64_t k = linear.start[r]; k < linear.start[r + 1]; ++k) {
-      const uint64_t t = linear.at(k);
-      const FactorId f = batch.linear_factors[t];
-      const double c = batch.linear_coefficients[t];
-      if (is_node_factor(f)) {
-        one[0] = f;
-        add_monomial(part.nonlinear, c, one);
-        part.nonlinear_rows.push_back(row);
-      } else if (stamp_[static_cast<size_t>(f)] == stamp) {
-        double& merged = coefficients[slot_[static_cast<size_t>(f)]];
-        merged += c;
-        cancelled |= merged == 0;
-      } else {
-        stamp_[static_cast<size_t>(f)] = stamp;
-        slot_[static_cast<size_t>(f)] = end;
-        columns[end] = f;
-        coefficients[end++] = c;
-        cancelled |= c == 0;
-      }
-    }
-    if (cancelled) {  // columns whose coefficients cancel are dropped
-      uint64_t kept = part.row_start.back();
-      for (uint64_t k = kept; k < end; ++k) {
-        if (coefficients[k] == 0) continue;
-        columns[kept] = columns[k];
-        coefficients[kept++] = coefficients[k];
-      }
-      end = kept;
-    }
-    part.columns.resize(end);
-    part.coefficients.resize(end);
-    part.row_start.push_back(end);
+    add_linear(batch, linear.start[r], linear.start[r + 1] - linear.start[r],
+               [&](uint64_t k) { return linear.at(k); }, part, row);
 
     pairs.clear();
     for (uint64_t k = quadratic.start[r]; k < quadratic.start[r + 1]; ++k) {

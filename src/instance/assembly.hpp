@@ -13,17 +13,25 @@ namespace vn {
 // monomials with a function node among their factors apart as the nonlinear terms.
 class Assembly {
  public:
-  explicit Assembly(uint64_t columns) : stamp_(columns, UINT64_MAX), slot_(columns) {}
+  explicit Assembly(uint64_t columns) : columns_(columns) {}
 
   void add_objective(Batch&& batch, InstanceObjective& objective);
   // Appends the batch's rows to the part's, after its last.
   void add_rows(Batch&& batch, InstancePart& part);
 
  private:
-  // For the merge of a row's linear terms: the last row a column was seen in (counting the rows
-  // of every part), and where its term is.
+  // Appends a row's linear terms, `terms` of them from position `first` of the batch (in the
+  // order `at` gives), each column once, those that cancel dropped.
+  template <class At>
+  void add_linear(const Batch& batch, uint64_t first, uint64_t terms, At at, InstancePart& part,
+                  uint64_t row);
+
+  uint64_t columns_;
+  // For the merge of a row's linear terms that repeat a column: the last row a column was seen
+  // in (counting the rows of every part), and where its term is. Made on first need: a row
+  // whose columns increase, as most do, needs none.
   std::vector<uint64_t> stamp_;
-  std::vector<uint64_t> slot_;
+  Buffer<uint64_t> slot_;
   uint64_t rows_seen_ = 0;
 };
 

@@ -154,8 +154,20 @@ Indices Expansion::whole_numbers(ProgramNodeId id, const Frame& frame) {
   if (n.is_uniform()) {
     std::fill_n(out, frame.rows(), whole(n.value()));
   } else {
+    // Converted in one pass that vectorises, checked in another; a row that is no whole
+    // number is looked for only then, for the message.
     const double* in = n.values().data();
-    for (size_t r = 0; r < frame.rows(); ++r) out[r] = whole(in[r]);
+    const size_t rows = frame.rows();
+    bool exact = true;
+    for (size_t r = 0; r < rows; ++r) {
+      const double v = in[r];
+      const double clamped = v < -9.0e15 ? -9.0e15 : (v > 9.0e15 ? 9.0e15 : v);
+      out[r] = static_cast<int64_t>(clamped);
+      exact &= static_cast<double>(out[r]) == v;
+    }
+    if (!exact) {
+      for (size_t r = 0; r < rows; ++r) whole(in[r]);
+    }
   }
   if (element) frame.cache_indices(node.id, result);
   return result;
@@ -340,18 +352,25 @@ Views Expansion::entry_views(const ProgramNode& node, const Frame& frame) {
   if (views.items.size() == 1) {
     std::fill(items.begin(), items.end(), views.items[0]);
   } else {
-    items = views.items;
+    std::copy(views.items.begin(), views.items.end(), items.begin());
   }
   uint64_t level = views.level;
   for (uint32_t k = 0; k < count; ++k, ++level) {
     const uint64_t* offsets = level < array.ndim ? array.offsets[level].data() : nullptr;
     const int64_t* index = indices[k]->data();
     uint64_t* item = items.data();
-    for (size_t r = 0; r < frame.rows(); ++r) {
-      const int64_t i = index[r];
-      const uint64_t first = offsets ? offsets[item[r]] : 0;
-      const uint64_t size = offsets ? offsets[item[r] + 1] - first : 0;
-      if (!offsets || static_cast<uint64_t>(i) >= size) {  // a negative index wraps above too
+    const size_t rows = frame.rows();
+    // A negative index wraps above too; whether any row is outside is found in a pass that
+    // vectorises, and the row to name is looked for only then.
+    bool inside = offsets != nullptr;
+    for (size_t r = 0; inside && r < rows; ++r) {
+      const uint64_t first = offsets[item[r]];
+      inside &= static_cast<uint64_t>(index[r]) < offsets[item[r] + 1] - first;
+    }
+    if (!inside) {
+      for (size_t r = 0; r < rows; ++r) {
+        const uint64_t size = offsets ? offsets[item[r] + 1] - offsets[item[r]] : 0;
+        if (static_cast<uint64_t>(index[r]) < size) continue;
         const std::string& name = name_of_array(program_, base);
         std::vector<int64_t> written;
         for (uint32_t m = 0; m <= k; ++m) written.push_back((*indices[m])[r]);
@@ -362,8 +381,8 @@ Views Expansion::entry_views(const ProgramNode& node, const Frame& frame) {
         data_error(entry_text(name, written) + " is outside the data of " + name + ": axis " +
                    std::to_string(k) + " has length " + std::to_string(size) + " there");
       }
-      item[r] = first + static_cast<uint64_t>(i);
     }
+    for (size_t r = 0; r < rows; ++r) item[r] = offsets[item[r]] + static_cast<uint64_t>(index[r]);
   }
   return Views{&array, level, std::move(items)};
 }
@@ -469,7 +488,7 @@ Batch Expansion::expand(ProgramNodeId id, const Frame& frame) {
   switch (node.op) {
     case Op::Variable:
     case Op::Entry:
-      return variable_entry(node, frame, nullptr);
+      return variable_entry(node, frame, std::nullopt);
     case Op::Unary:
       return function_of(function_of_unary(static_cast<UnaryKind>(node.kind)), node, frame);
     case Op::Binary:
@@ -522,7 +541,7 @@ Batch Expansion::product(const ProgramNode& node, const Frame& frame) {
                              [](double a, double b) { return a * b; })
                   : std::move(factor);
     }
-    return variable_entry(*entry, frame, data ? &*data : nullptr);
+    return variable_entry(*entry, frame, std::move(data));
   }
   Batch result = expand(program_.child(node, 0), frame);
   for (uint32_t k = 1; k < node.child_count; ++k) {
@@ -532,7 +551,7 @@ Batch Expansion::product(const ProgramNode& node, const Frame& frame) {
 }
 
 Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame,
-                                const Numbers* coefficients) {
+                                std::optional<Numbers> coefficients) {
   // The variable, and the indices of x[i][j] as of x[i, j].
   std::vector<ProgramNodeId> index_nodes;
   const ProgramNode* base = &node;
@@ -567,8 +586,13 @@ Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame,
   for (size_t k = 0; k < indices.size(); ++k) {
     const int64_t* index = indices[k]->data();
     const uint64_t length = variable.shape[k];
+    // A negative index wraps above too. The largest found in a pass that vectorises tells
+    // whether to look for the row to name.
+    uint64_t largest = 0;
+    for (size_t r = 0; r < rows; ++r) largest = std::max(largest, static_cast<uint64_t>(index[r]));
+    if (rows == 0 || largest < length) continue;
     for (size_t r = 0; r < rows; ++r) {
-      if (static_cast<uint64_t>(index[r]) >= length) {  // a negative index wraps above too
+      if (static_cast<uint64_t>(index[r]) >= length) {
         std::vector<int64_t> written;
         for (const Indices& each : indices) written.push_back((*each)[r]);
         data_error(entry_text(variable.name, written) +
@@ -586,12 +610,16 @@ Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame,
   } else if (coefficients->is_uniform()) {
     batch.linear_coefficients.assign(rows, coefficients->value());
   } else {
-    batch.linear_coefficients = coefficients->values();
+    batch.linear_coefficients = std::move(coefficients->values());
   }
   const auto first = static_cast<FactorId>(variable.first_column);
-  for (size_t r = 0; r < rows; ++r) {
-    batch.linear_rows[r] = static_cast<RowId>(r);
-    batch.linear_factors[r] = first + static_cast<FactorId>(flat ? flat[r] : 0);
+  RowId* row = batch.linear_rows.data();
+  FactorId* factor = batch.linear_factors.data();
+  for (size_t r = 0; r < rows; ++r) row[r] = static_cast<RowId>(r);
+  if (flat) {
+    for (size_t r = 0; r < rows; ++r) factor[r] = first + static_cast<FactorId>(flat[r]);
+  } else {
+    std::fill_n(factor, rows, first);
   }
   return batch;
 }

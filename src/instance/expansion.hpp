@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ class Expansion {
   Batch product_over(const ProgramReduction& reduction, const Frame& frame);
   Batch product(const ProgramNode& node, const Frame& frame);
   // An entry of a decision variable at every row, times `coefficients` where given.
-  Batch variable_entry(const ProgramNode& node, const Frame& frame, const Numbers* coefficients);
+  Batch variable_entry(const ProgramNode& node, const Frame& frame,
+                       std::optional<Numbers> coefficients);
   Batch power(const ProgramNode& node, const Frame& frame);
   Batch function_of(NodeFunction function, const ProgramNode& node, const Frame& frame);
 

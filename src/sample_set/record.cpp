@@ -79,37 +79,44 @@ CooSeries sparse_of(const DenseSeries& dense) {
            ". This might be caused by the shape mismatch. shape: " + bracketed(entry.shape));
 }
 
-// Checks every entry of the solution before the first array is allocated.
-void check_dense_conversion(const SparseSolution& solution) {
-  uint64_t total = 0;
-  for (const auto& [name, series] : solution) {
-    for (size_t i = 0; i < series.size(); ++i) {
-      const CooEntry entry = series[i];
-      // Arrays are addressed in signed bytes, even those with no elements: the product of the
-      // non-zero dimensions must be addressable.
-      uint64_t extent = sizeof(double);
-      for (uint64_t dim : entry.shape) {
-        if (__builtin_mul_overflow(extent, std::max<uint64_t>(dim, 1), &extent) ||
-            extent > static_cast<uint64_t>(INT64_MAX)) {
-          fail(ErrorKind::Value, "the shape " + bracketed(entry.shape) + " of " + name +
-                                     " in sample " + std::to_string(i) +
-                                     " is too large for an array");
-        }
-      }
-      const std::optional<uint64_t> count = element_count(entry.shape);
-      if (!count || __builtin_add_overflow(total, *count, &total) || total > kMaxDenseElements) {
-        fail(ErrorKind::Value,
-             "the dense arrays would hold more than " + std::to_string(kMaxDenseElements) +
-                 " elements, more than one conversion may allocate (variable " + name +
-                 ", sample " + std::to_string(i) + ", shape " + bracketed(entry.shape) + ")");
-      }
-      for (size_t k = 0; k < entry.values.size(); ++k) {
-        if (entry.axes != entry.shape.size()) outside_shape(entry, k);
-        for (size_t a = 0; a < entry.axes; ++a) {
-          if (entry.axis(a)[k] >= entry.shape[a]) outside_shape(entry, k);
-        }
+// Checks every entry of one variable's series before the first array is allocated; `total`
+// counts the elements of every array the conversion makes.
+void check_dense_series(const std::string& name, const CooSeries& series, uint64_t& total) {
+  for (size_t i = 0; i < series.size(); ++i) {
+    const CooEntry entry = series[i];
+    // Arrays are addressed in signed bytes, even those with no elements: the product of the
+    // non-zero dimensions must be addressable.
+    uint64_t extent = sizeof(double);
+    for (uint64_t dim : entry.shape) {
+      if (__builtin_mul_overflow(extent, std::max<uint64_t>(dim, 1), &extent) ||
+          extent > static_cast<uint64_t>(INT64_MAX)) {
+        fail(ErrorKind::Value, "the shape " + bracketed(entry.shape) + " of " + name +
+                                   " in sample " + std::to_string(i) +
+                                   " is too large for an array");
       }
     }
+    const std::optional<uint64_t> count = element_count(entry.shape);
+    if (!count || __builtin_add_overflow(total, *count, &total) || total > kMaxDenseElements) {
+      fail(ErrorKind::Value,
+           "the dense arrays would hold more than " + std::to_string(kMaxDenseElements) +
+               " elements, more than one conversion may allocate (variable " + name + ", sample " +
+               std::to_string(i) + ", shape " + bracketed(entry.shape) + ")");
+    }
+    for (size_t k = 0; k < entry.values.size(); ++k) {
+      if (entry.axes != entry.shape.size()) outside_shape(entry, k);
+      for (size_t a = 0; a < entry.axes; ++a) {
+        if (entry.axis(a)[k] >= entry.shape[a]) outside_shape(entry, k);
+      }
+    }
+  }
+}
+
+// Writes a checked entry's values into its array of zeros, row-major.
+void spread(const CooEntry& entry, double* data) {
+  for (size_t k = 0; k < entry.values.size(); ++k) {
+    uint64_t offset = 0;
+    for (size_t a = 0; a < entry.axes; ++a) offset = offset * entry.shape[a] + entry.axis(a)[k];
+    data[offset] = entry.values[k];  // a repeated coordinate keeps the last value
   }
 }
 
@@ -119,13 +126,20 @@ DenseSeries dense_of(const CooSeries& sparse) {
     const CooEntry entry = sparse[i];
     double* data = dense.data.push_uninitialized(*element_count(entry.shape));
     dense.shapes.push(entry.shape);
-    for (size_t k = 0; k < entry.values.size(); ++k) {
-      uint64_t offset = 0;
-      for (size_t a = 0; a < entry.axes; ++a) offset = offset * entry.shape[a] + entry.axis(a)[k];
-      data[offset] = entry.values[k];  // a repeated coordinate keeps the last value
-    }
+    spread(entry, data);
   }
   return dense;
+}
+
+// Every sample of a variable must have the first one's shape to stack into one array.
+void require_one_shape(const std::string& name, const Ragged<uint64_t>& shapes) {
+  for (size_t i = 1; i < shapes.size(); ++i) {
+    if (!std::ranges::equal(shapes[i], shapes[0])) {
+      fail(ErrorKind::Value, "the samples of " + name +
+                                 " differ in shape: " + bracketed(shapes[0]) + " in sample 0, " +
+                                 bracketed(shapes[i]) + " in sample " + std::to_string(i));
+    }
+  }
 }
 
 template <class Out, class In, class F>
@@ -147,8 +161,38 @@ void check_selectable(size_t size, std::span<const size_t> positions, const std:
 Record to_dense(const Record& record) {
   if (record.is_dense()) return record;
   const auto& sparse = std::get<SparseSolution>(record.solution);
-  check_dense_conversion(sparse);
+  uint64_t total = 0;
+  for (const auto& [name, series] : sparse) check_dense_series(name, series, total);
   return {map_series<DenseSolution>(sparse, dense_of), record.num_occurrences};
+}
+
+std::optional<StackedValues> stacked_values(const Record& record, const std::string& name) {
+  return std::visit(
+      [&](const auto& solution) -> std::optional<StackedValues> {
+        const auto found = solution.find(name);
+        if (found == solution.end()) return std::nullopt;
+        const auto& series = found->second;
+        StackedValues stacked{{series.size()}, {}};
+        if (series.size() == 0) return stacked;
+        require_one_shape(name, series.shapes);
+        const std::span<const uint64_t> shape = series.shapes[0];
+        stacked.shape.insert(stacked.shape.end(), shape.begin(), shape.end());
+        if constexpr (std::is_same_v<std::decay_t<decltype(series)>, DenseSeries>) {
+          stacked.data.reserve(series.size() * series.data[0].size());
+          for (size_t i = 0; i < series.size(); ++i) {
+            stacked.data.insert(stacked.data.end(), series.data[i].begin(), series.data[i].end());
+          }
+        } else {
+          uint64_t total = 0;
+          check_dense_series(name, series, total);
+          const uint64_t size = *element_count(shape);
+          stacked.data.assign(series.size() * size, 0.0);
+          for (size_t i = 0; i < series.size(); ++i)
+            spread(series[i], stacked.data.data() + i * size);
+        }
+        return stacked;
+      },
+      record.solution);
 }
 
 Record to_sparse(const Record& record) {

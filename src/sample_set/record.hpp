@@ -88,6 +88,17 @@ inline constexpr uint64_t kMaxDenseElements = uint64_t{1} << 28;
 Record to_dense(const Record& record);
 Record to_sparse(const Record& record);
 
+// One variable's values in every sample as one array: `shape` is (samples, *the variable's
+// shape), `data` the elements in row-major order. Without samples the variable's shape is
+// unknown and `shape` is (0).
+struct StackedValues {
+  std::vector<uint64_t> shape;
+  std::vector<double> data;
+};
+// Nothing when the record holds no variable of that name. Coordinate entries are spread into
+// zeros, with the checks of to_dense; ValueError when the samples differ in shape.
+std::optional<StackedValues> stacked_values(const Record& record, const std::string& name);
+
 // The samples at the given increasing positions. A per-sample list that is empty stays empty;
 // one too short for a position raises ValueError.
 Record select(const Record& record, std::span<const size_t> positions);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "model/error.hpp"
 
@@ -48,27 +49,57 @@ SampleSet infeasible(const SampleSet& samples, double rtol, double atol) {
   return select(samples, positions_where(total, rtol, atol, false));
 }
 
-SampleSet lowest(const SampleSet& samples, double rtol, double atol) {
-  const Evaluation& evaluation = samples.evaluation;
-  if (evaluation.constraint_violations.empty()) {
-    fail(ErrorKind::Value, "constraint violation is empty");
+namespace {
+
+// Every sample that is judged needs its objective; `counted` says what counts the samples.
+void require_objective(const Values& objective, size_t samples, const std::string& counted) {
+  if (objective.size() < samples) {
+    fail(ErrorKind::Value,
+         "the objective holds " + std::to_string(objective.size()) + " values but " + counted);
   }
-  const Values total = total_violation(evaluation.constraint_violations);
-  if (evaluation.objective.size() < total.size()) {
-    fail(ErrorKind::Value, "the objective holds " + std::to_string(evaluation.objective.size()) +
-                               " values but the constraint violations hold " +
-                               std::to_string(total.size()));
-  }
-  const std::vector<size_t> feasible = positions_where(total, rtol, atol, true);
-  double least = std::numeric_limits<double>::infinity();
-  for (size_t i : feasible) {
-    if (evaluation.objective[i] < least) least = evaluation.objective[i];  // NaN never is
+}
+
+// The candidates whose objective is the best one among them; NaN is never the best.
+std::vector<size_t> best_of(const Values& objective, std::span<const size_t> candidates,
+                            ObjectiveSense sense) {
+  const bool maximize = sense == ObjectiveSense::Maximize;
+  double best =
+      maximize ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  for (size_t i : candidates) {
+    if (maximize ? objective[i] > best : objective[i] < best) best = objective[i];
   }
   std::vector<size_t> kept;
-  for (size_t i : feasible) {
-    if (evaluation.objective[i] == least) kept.push_back(i);
+  for (size_t i : candidates) {
+    if (objective[i] == best) kept.push_back(i);
   }
-  return select(samples, kept);
+  return kept;
+}
+
+}  // namespace
+
+SampleSet lowest(const SampleSet& samples, double rtol, double atol) {
+  if (samples.evaluation.constraint_violations.empty()) {
+    fail(ErrorKind::Value, "constraint violation is empty");
+  }
+  return best(samples, ObjectiveSense::Minimize, rtol, atol);
+}
+
+SampleSet best(const SampleSet& samples, ObjectiveSense sense, double rtol, double atol) {
+  const Evaluation& evaluation = samples.evaluation;
+  std::vector<size_t> feasible;
+  if (evaluation.constraint_violations.empty()) {
+    // A model without constraints: every sample is feasible.
+    feasible.resize(samples.record.num_occurrences.size());
+    std::iota(feasible.begin(), feasible.end(), size_t{0});
+    require_objective(evaluation.objective, feasible.size(),
+                      "the record holds " + std::to_string(feasible.size()) + " samples");
+  } else {
+    const Values total = total_violation(evaluation.constraint_violations);
+    require_objective(evaluation.objective, total.size(),
+                      "the constraint violations hold " + std::to_string(total.size()));
+    feasible = positions_where(total, rtol, atol, true);
+  }
+  return select(samples, best_of(evaluation.objective, feasible, sense));
 }
 
 std::vector<ConstraintSummary> violation_summary(const SampleSet& samples, double rtol,

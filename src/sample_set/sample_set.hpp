@@ -32,6 +32,15 @@ SampleSet infeasible(const SampleSet& samples, double rtol, double atol);
 // values than the violations.
 SampleSet lowest(const SampleSet& samples, double rtol, double atol);
 
+// Which way a problem's objective improves.
+enum class ObjectiveSense { Minimize, Maximize };
+
+// The feasible samples whose objective is the best among them in the given sense (the least
+// when minimising, the greatest when maximising; NaN ignored), every tie kept. Without
+// constraint violations every sample of the record is feasible, as feasible() has it.
+// ValueError when the objective holds fewer values than there are samples.
+SampleSet best(const SampleSet& samples, ObjectiveSense sense, double rtol, double atol);
+
 // How the samples fare against one constraint: the fraction of samples, and of occurrences
 // (samples weighed by num_occurrences), that satisfy it as feasible() judges a total, and its
 // mean (over samples) and largest violation. Fractions and mean are NaN without samples.

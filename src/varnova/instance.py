@@ -365,8 +365,9 @@ class Instance:
         return qubo
 
     def decode(self, samples: Any) -> dict[str, np.ndarray]:
-        """Samples of ``to_bqm()`` back as each variable's values, an array of
-        (samples, *shape) by name: a dimod SampleSet, or a list of dicts label -> 0 or 1."""
+        """Samples of ``to_bqm()`` back as each variable's values, by name: an array whose first
+        axis runs over the samples and whose other axes are the variable's. The samples are a
+        dimod SampleSet, or a list of dicts label -> 0 or 1."""
         rows = list(samples.samples()) if hasattr(samples, "samples") else list(samples)
         values = np.tile(np.ceil(np.asarray(self.lower, np.float64)), (len(rows), 1))
         for r, sample in enumerate(rows):

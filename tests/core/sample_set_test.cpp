@@ -83,10 +83,18 @@ VN_TEST(dense_conversion_refuses_hostile_shapes_before_allocating) {
 }
 
 VN_TEST(dense_conversion_reports_coordinates_outside_the_shape) {
-  VN_CHECK(error_of([] { to_dense(sparse_record({2, 0}, 2, {1.0}, {2, 3})); }, ErrorKind::Index) ==
+  VN_CHECK(error_of(
+               [] {
+                 to_dense(sparse_record({2, 0}, 2, {1.0}, {2, 3}));
+               },
+               ErrorKind::Index) ==
            "Failed to get a mutable reference to the array at [2, 0]. This might be caused by "
            "the shape mismatch. shape: [2, 3]");
-  VN_CHECK(error_of([] { to_dense(sparse_record({1}, 1, {1.0}, {2, 3})); }, ErrorKind::Index) ==
+  VN_CHECK(error_of(
+               [] {
+                 to_dense(sparse_record({1}, 1, {1.0}, {2, 3}));
+               },
+               ErrorKind::Index) ==
            "Failed to get a mutable reference to the array at [1]. This might be caused by the "
            "shape mismatch. shape: [2, 3]");
 }
@@ -139,6 +147,88 @@ VN_TEST(lowest_refuses_an_objective_shorter_than_the_violations) {
   samples.evaluation.objective = {1.0};
   VN_CHECK(error_of([&] { lowest(samples, 1e-5, 1e-8); }, ErrorKind::Value) ==
            "the objective holds 1 values but the constraint violations hold 3");
+}
+
+namespace {
+
+// Sample i has the objective objective[i] and, when violations are given, that violation.
+SampleSet judged(std::vector<double> objective, std::vector<double> violations = {}) {
+  SampleSet samples;
+  samples.record.num_occurrences.assign(objective.size(), 1);
+  samples.evaluation.energy.resize(objective.size());
+  for (size_t i = 0; i < objective.size(); ++i) samples.evaluation.energy[i] = double(i);
+  samples.evaluation.objective = std::move(objective);
+  if (!violations.empty()) samples.evaluation.constraint_violations["c"] = std::move(violations);
+  return samples;
+}
+
+}  // namespace
+
+VN_TEST(best_in_either_sense_keeps_ties_and_passes_over_nan_and_infeasible_samples) {
+  const double nan = std::nan("");
+  struct Case {
+    SampleSet samples;
+    ObjectiveSense sense;
+    std::vector<double> kept;  // the energies, that is the positions, of the kept samples
+  };
+  const Case cases[] = {
+      {judged({2.0, 5.0, 5.0, 9.0}, {0.0, 0.0, 0.0, 1.0}), ObjectiveSense::Maximize, {1.0, 2.0}},
+      {judged({2.0, 5.0, 5.0, 9.0}, {0.0, 0.0, 0.0, 1.0}), ObjectiveSense::Minimize, {0.0}},
+      {judged({nan, 1.0, -1.0}), ObjectiveSense::Maximize, {1.0}},  // no constraints
+      {judged({nan, 1.0, -1.0}), ObjectiveSense::Minimize, {2.0}},
+      {judged({nan, nan}), ObjectiveSense::Maximize, {}},
+      {judged({1.0}, {1.0}), ObjectiveSense::Maximize, {}},
+      {judged({}), ObjectiveSense::Minimize, {}},
+  };
+  for (const Case& c : cases) {
+    VN_CHECK(best(c.samples, c.sense, 1e-5, 1e-8).evaluation.energy == c.kept);
+  }
+  // lowest is best in the minimising sense, and still refuses a model without constraints.
+  VN_CHECK(lowest(cases[0].samples, 1e-5, 1e-8) ==
+           best(cases[0].samples, ObjectiveSense::Minimize, 1e-5, 1e-8));
+  VN_CHECK(error_of([&] { lowest(cases[2].samples, 1e-5, 1e-8); }, ErrorKind::Value) ==
+           "constraint violation is empty");
+}
+
+VN_TEST(best_refuses_an_objective_shorter_than_the_samples) {
+  SampleSet samples = judged({1.0, 2.0});
+  samples.evaluation.objective.pop_back();
+  VN_CHECK(
+      error_of([&] { best(samples, ObjectiveSense::Maximize, 1e-5, 1e-8); }, ErrorKind::Value) ==
+      "the objective holds 1 values but the record holds 2 samples");
+}
+
+VN_TEST(stacked_values_are_the_same_from_either_format) {
+  DenseSeries dense;
+  dense.push(std::vector<double>{0.0, 1.0, 2.0, 0.0, 0.0, 3.0}, std::vector<uint64_t>{2, 3});
+  dense.push(std::vector<double>{4.0, 0.0, 0.0, 0.0, 5.0, 0.0}, std::vector<uint64_t>{2, 3});
+  const Record record{DenseSolution{{"x", dense}}, {1, 1}};
+  const std::optional<StackedValues> from_dense = stacked_values(record, "x");
+  const std::optional<StackedValues> from_sparse = stacked_values(to_sparse(record), "x");
+  VN_CHECK(from_dense && from_sparse);
+  VN_CHECK((from_dense->shape == std::vector<uint64_t>{2, 2, 3}));
+  VN_CHECK((from_dense->data ==
+            std::vector<double>{0.0, 1.0, 2.0, 0.0, 0.0, 3.0, 4.0, 0.0, 0.0, 0.0, 5.0, 0.0}));
+  VN_CHECK(from_sparse->shape == from_dense->shape && from_sparse->data == from_dense->data);
+  VN_CHECK(!stacked_values(record, "y"));
+  const Record none{DenseSolution{{"x", DenseSeries{}}}, {}};
+  VN_CHECK((stacked_values(none, "x")->shape == std::vector<uint64_t>{0}));
+}
+
+VN_TEST(stacked_values_refuse_samples_of_different_shapes_and_hostile_shapes) {
+  DenseSeries dense;
+  dense.push(std::vector<double>{1.0, 2.0}, std::vector<uint64_t>{2});
+  dense.push(std::vector<double>{1.0, 2.0}, std::vector<uint64_t>{1, 2});
+  const Record record{DenseSolution{{"x", dense}}, {1, 1}};
+  VN_CHECK(error_of([&] { stacked_values(record, "x"); }, ErrorKind::Value) ==
+           "the samples of x differ in shape: [2] in sample 0, [1, 2] in sample 1");
+  const uint64_t huge = uint64_t{1} << 40;
+  VN_CHECK(
+      error_of([] { stacked_values(sparse_record({0}, 1, {1.0}, {huge}), "x"); }, ErrorKind::Value)
+          .find("more than one conversion may allocate") != std::string::npos);
+  VN_CHECK(
+      error_of([] { stacked_values(sparse_record({3}, 1, {1.0}, {2}), "x"); }, ErrorKind::Index)
+          .starts_with("Failed to get a mutable reference to the array at [3]"));
 }
 
 }  // namespace vn

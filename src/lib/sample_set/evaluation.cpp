@@ -5,7 +5,7 @@
 #include "lib/py/dict.hpp"
 #include "lib/sample_set/evaluation_dict.hpp"
 #include "lib/sample_set/members.hpp"
-#include "lib/sample_set/pandas_tables.hpp"
+#include "lib/sample_set/runtime.hpp"
 
 namespace vn::bind {
 
@@ -88,7 +88,9 @@ py::Ref expr_values(const Evaluation& e) {
 using EvaluationConversions = Conversions<Evaluation, ClassId::Evaluation, &evaluation_to_dict,
                                           &evaluation_from_dict, &to_json, &evaluation_from_json>;
 
-py::Ref pandas(PyObject* self, const py::Args&) { return evaluation_table(self_evaluation(self)); }
+py::Ref pandas(PyObject* self, const py::Args&) {
+  return pandas_table("evaluation_table", evaluation_to_dict(self_evaluation(self)).get());
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "lib/class_registry.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/sample_set/members.hpp"
-#include "lib/sample_set/pandas_tables.hpp"
 #include "lib/sample_set/record_dict.hpp"
+#include "lib/sample_set/runtime.hpp"
 
 namespace vn::bind {
 
@@ -47,7 +47,9 @@ py::Ref is_sparse(PyObject* self, const py::Args&) {
 }
 py::Ref dense(PyObject* self, const py::Args&) { return wrap(to_dense(self_record(self))); }
 py::Ref sparse(PyObject* self, const py::Args&) { return wrap(to_sparse(self_record(self))); }
-py::Ref pandas(PyObject* self, const py::Args&) { return record_table(self_record(self)); }
+py::Ref pandas(PyObject* self, const py::Args&) {
+  return pandas_table("record_table", record_to_dict(self_record(self)).get());
+}
 
 }  // namespace
 

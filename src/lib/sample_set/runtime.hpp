@@ -1,17 +1,21 @@
 #pragma once
 
+#include "lib/py/convert.hpp"
 #include "lib/py/ref.hpp"
 
-// The calls into Python packages of the host interpreter: pandas for tables, orjson (with
-// NumPy) for the JSON of whole sample sets, datetime for span timestamps. Each package is
-// imported when the call is made, never at import of varnova; a missing one raises its
-// ImportError.
+// The calls into Python: the package's own modules for pandas tables (varnova._tables) and
+// span timestamps (varnova._spans), orjson (with NumPy) for the JSON of whole sample sets. Each
+// package is imported when the call is made, never at import of varnova; a missing one raises
+// its ImportError.
 namespace vn::bind {
 
-// pandas.DataFrame.from_dict(columns)
-py::Ref data_frame(PyObject* columns);
-// pandas.concat([left, right], axis=1)
-py::Ref side_by_side(PyObject* left, PyObject* right);
+// varnova._tables.<builder>(arguments...), which builds a result class's pandas table from the
+// plain Python forms (dicts, lists, NumPy arrays) handed to it.
+template <class... Arguments>
+py::Ref pandas_table(const char* builder, Arguments... arguments) {
+  return py::check(PyObject_CallFunctionObjArgs(
+      py::module_attribute("varnova._tables", builder).get(), arguments..., nullptr));
+}
 
 // orjson.dumps(value, default=default, option=orjson.OPT_SERIALIZE_NUMPY).decode("utf-8"),
 // where default turns a numpy.ndarray into its tolist() and returns anything else unchanged.

@@ -1,15 +1,17 @@
 #include "sample_set/sample_set.hpp"
 #include "lib/class_registry.hpp"
+#include "lib/enumeration.hpp"
 #include "lib/module_functions.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/py/dict.hpp"
 #include "lib/sample_set/evaluation_dict.hpp"
 #include "lib/sample_set/members.hpp"
-#include "lib/sample_set/pandas_tables.hpp"
 #include "lib/sample_set/record_dict.hpp"
 #include "lib/sample_set/runtime.hpp"
 #include "lib/sample_set/timing_dict.hpp"
+#include "lib/sample_set/variable_values.hpp"
 #include "model/error.hpp"
+#include "model/problem/problem.hpp"
 
 namespace vn::bind {
 
@@ -46,6 +48,10 @@ const py::Signature kFeasible("feasible",
 const py::Signature kInfeasible("infeasible",
                                 {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8")});
 const py::Signature kLowest("lowest", {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8")});
+const py::Signature kBest("best", {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8"),
+                                   py::keyword_only("sense", "None")});
+const py::Signature kValues("values", {{"variable"}});
+const py::Signature kValuesTable("values_table", {py::var_positional("variables")});
 const py::Signature kConcatenate("concatenate", {{"sample_sets"}});
 const py::Signature kViolationSummary("violation_summary",
                                       {py::optional("rtol", "1e-5"), py::optional("atol", "1e-8")});
@@ -183,9 +189,34 @@ py::Ref from_json(const py::Args& args) {
 
 py::Ref pandas(PyObject* self, const py::Args&) {
   const SampleSet& samples = self_value(self).samples;
-  py::Ref record = record_table(samples.record);
-  py::Ref evaluation = evaluation_table(samples.evaluation);
-  return side_by_side(record.get(), evaluation.get());
+  return pandas_table("sample_set_table", record_to_dict(samples.record).get(),
+                      evaluation_to_dict(samples.evaluation).get());
+}
+
+py::Ref values(PyObject* self, const py::Args& args) {
+  return py::convert_argument(
+      "variable", [&] { return variable_values(self_value(self).samples.record, args[0]).array; });
+}
+
+// The long table of the variables asked for, or of every variable of the record when none is.
+py::Ref values_table(PyObject* self, const py::Args& args) {
+  const Record& record = self_value(self).samples.record;
+  py::Ref arrays = py::new_dict();
+  const auto add = [&](PyObject* variable) {
+    VariableValues values = variable_values(record, variable);
+    py::set_item(arrays.get(), values.name, std::move(values.array));
+  };
+  if (args.varargs_count() == 0) {
+    std::visit(
+        [&](const auto& solution) {
+          for (const auto& entry : solution) add(py::from_text(entry.first).get());
+        },
+        record.solution);
+  }
+  for (Py_ssize_t i = 0; i < args.varargs_count(); ++i) {
+    py::convert_argument("variables", [&] { add(args.varargs()[i]); });
+  }
+  return pandas_table("values_table", arrays.get());
 }
 
 py::Ref derived(PyObject* self, SampleSet samples) {
@@ -204,20 +235,94 @@ py::Ref is_sparse(PyObject* self, const py::Args&) {
   return py::from_bool(!self_value(self).samples.record.is_dense());
 }
 
+struct Tolerances {
+  double rtol;
+  double atol;
+};
+
+// rtol and atol, the first two arguments of every filter.
+Tolerances tolerances(const py::Args& args) {
+  return {args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5,
+          args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8};
+}
+
 template <SampleSet (*Filter)(const SampleSet&, double, double)>
 py::Ref filtered(PyObject* self, const py::Args& args) {
-  const double rtol =
-      args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5;
-  const double atol =
-      args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8;
+  const auto [rtol, atol] = tolerances(args);
   return derived(self, Filter(self_value(self).samples, rtol, atol));
 }
 
+constexpr const char* kSenseTexts[] = {"minimize", "maximize"};  // by ObjectiveSense
+
+// The sense a str names; nothing for any other object.
+std::optional<ObjectiveSense> sense_named(PyObject* text) {
+  if (!PyUnicode_Check(text)) return std::nullopt;
+  for (size_t i = 0; i < std::size(kSenseTexts); ++i) {
+    if (PyUnicode_CompareWithASCIIString(text, kSenseTexts[i]) == 0) {
+      return static_cast<ObjectiveSense>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string quoted(ObjectiveSense sense) {
+  return std::string("\"") + kSenseTexts[static_cast<size_t>(sense)] + "\"";
+}
+
+// The sense given to best(): a ProblemSense, or its text.
+ObjectiveSense given_sense(PyObject* object) {
+  if (is_instance(object, ClassId::ProblemSense)) {
+    return static_cast<ProblemSense>(py::value_of<EnumValue>(object).value) ==
+                   ProblemSense::Maximize
+               ? ObjectiveSense::Maximize
+               : ObjectiveSense::Minimize;
+  }
+  if (!PyUnicode_Check(object)) {
+    py::raise(PyExc_TypeError,
+              std::string("expected \"minimize\", \"maximize\" or a ProblemSense, not '") +
+                  py::type_name(object) + "'");
+  }
+  if (std::optional<ObjectiveSense> sense = sense_named(object)) return *sense;
+  py::raise(PyExc_ValueError, "sense must be \"minimize\" or \"maximize\", not " +
+                                  py::to_text(py::check(PyObject_Repr(object)).get()));
+}
+
+// The sense in which best() judges: the one the metadata records (Problem.solve writes it),
+// else the one given. Never a guess: a sample set read from a service's answer does not know
+// its problem's sense, and the lowest objective is the worst when the problem maximises.
+ObjectiveSense judged_sense(PyObject* given, PyObject* metadata) {
+  std::optional<ObjectiveSense> recorded;
+  if (py::Ref value = py::dict_item(metadata, "sense")) {
+    recorded = sense_named(value.get());
+    if (!recorded) {
+      py::raise(PyExc_ValueError, "metadata[\"sense\"] must be \"minimize\" or \"maximize\", not " +
+                                      py::to_text(py::check(PyObject_Repr(value.get())).get()));
+    }
+  }
+  if (!given || given == Py_None) {
+    if (recorded) return *recorded;
+    py::raise(PyExc_ValueError,
+              "the sample set does not record its problem's sense (metadata[\"sense\"]): give "
+              "it as best(sense=\"minimize\") or best(sense=\"maximize\")");
+  }
+  const ObjectiveSense sense = py::convert_argument("sense", [&] { return given_sense(given); });
+  if (recorded && *recorded != sense) {
+    py::raise(PyExc_ValueError, "sense=" + quoted(sense) +
+                                    " contradicts the sense the sample set records in its "
+                                    "metadata, " +
+                                    quoted(*recorded));
+  }
+  return sense;
+}
+
+py::Ref best_samples(PyObject* self, const py::Args& args) {
+  const auto [rtol, atol] = tolerances(args);
+  const ObjectiveSense sense = judged_sense(args[2], metadata_of(self_value(self)).get());
+  return derived(self, best(self_value(self).samples, sense, rtol, atol));
+}
+
 py::Ref summary_table(PyObject* self, const py::Args& args) {
-  const double rtol =
-      args[0] ? py::convert_argument("rtol", [&] { return py::to_float(args[0]); }) : 1e-5;
-  const double atol =
-      args[1] ? py::convert_argument("atol", [&] { return py::to_float(args[1]); }) : 1e-8;
+  const auto [rtol, atol] = tolerances(args);
   const std::vector<ConstraintSummary> rows =
       violation_summary(self_value(self).samples, rtol, atol);
   const auto column = [&](double ConstraintSummary::* field) {
@@ -231,8 +336,7 @@ py::Ref summary_table(PyObject* self, const py::Args& args) {
                column(&ConstraintSummary::satisfied_occurrences));
   py::set_item(columns.get(), "mean_violation", column(&ConstraintSummary::mean_violation));
   py::set_item(columns.get(), "max_violation", column(&ConstraintSummary::max_violation));
-  py::Ref table = data_frame(columns.get());
-  return py::check(PyObject_CallMethod(table.get(), "set_index", "s", "constraint"));
+  return pandas_table("violation_summary_table", columns.get());
 }
 
 py::Ref backend_time(PyObject* self, const py::Args&) {
@@ -286,7 +390,7 @@ py::ClassDef define_sample_set() {
       "solution of the record, its i-th num_occurrences and the i-th entry of every per-sample "
       "array of the evaluation.\n\n"
       "The metadata dict is held by reference: sample sets made from this one (to_dense, "
-      "feasible, infeasible, lowest) hold the same dict. len() gives the number of samples.\n"
+      "feasible, infeasible, lowest, best) hold the same dict. len() gives the number of samples.\n"
       "\n"
       "Args:\n"
       "    record: The Record.\n"
@@ -353,7 +457,8 @@ py::ClassDef define_sample_set() {
           "    True")),
       py::method<&pandas, kToPandas>(documented(
           "The sample set as a table: pandas.concat([record.to_pandas(), evaluation.to_pandas()],\n"
-          "axis=1), one row per sample.",
+          "axis=1), one row per sample. values_table() gives the solutions in long form, one\n"
+          "row per sample and variable entry.",
           "    >>> s.to_pandas()[\"objective\"].tolist()\n"
           "    [1.0, 0.0]")),
       py::method<&dense, kToDense>(documented("The sample set with its record in dense format.",
@@ -387,9 +492,13 @@ py::ClassDef define_sample_set() {
       py::method<&filtered<&lowest>, kLowest>(documented(
           "The feasible samples of the lowest objective, every tie kept in sample order.\n"
           "\n"
+          "These are the best samples only when the problem minimises; best() picks them in the\n"
+          "problem's own sense, and also for a model without constraints, where lowest()\n"
+          "raises.\n"
+          "\n"
           "Args:\n"
-          "    rtol: The relative tolerance of the feasibility test and of the ties.\n"
-          "    atol: The absolute tolerance of both.\n"
+          "    rtol: The relative tolerance of the feasibility test.\n"
+          "    atol: The absolute tolerance of the feasibility test.\n"
           "\n"
           "Returns:\n"
           "    A new SampleSet, sharing this one's metadata.\n"
@@ -398,6 +507,76 @@ py::ClassDef define_sample_set() {
           "    ValueError: The evaluation has no constraint violations.",
           "    >>> s.lowest().evaluation.objective\n"
           "    array([1.])")),
+      py::method<&best_samples, kBest>(documented(
+          "The best feasible samples in the problem's sense: those of the lowest objective when\n"
+          "it minimises, of the highest when it maximises, every tie kept in sample order; NaN\n"
+          "objectives are passed over. Without constraint violations (a model without\n"
+          "constraints) every sample is feasible.\n"
+          "\n"
+          "The sense is the one metadata[\"sense\"] records, as Problem.solve writes it. A sample\n"
+          "set read from a service's answer records none: give it then (sense=problem.sense).\n"
+          "Nothing is guessed: without either, or when the two differ, best() raises.\n"
+          "\n"
+          "Args:\n"
+          "    rtol: The relative tolerance of the feasibility test.\n"
+          "    atol: The absolute tolerance of the feasibility test.\n"
+          "    sense: \"minimize\", \"maximize\" or a ProblemSense; None for the recorded one.\n"
+          "\n"
+          "Returns:\n"
+          "    A new SampleSet, sharing this one's metadata.\n"
+          "\n"
+          "Raises:\n"
+          "    ValueError: No sense is recorded nor given, or the given one contradicts the\n"
+          "        recorded one; the objective holds fewer values than there are samples.\n"
+          "    TypeError: sense is neither a str nor a ProblemSense.",
+          "    >>> s.best(sense=\"maximize\").evaluation.objective\n"
+          "    array([1.])\n"
+          "    >>> s.metadata[\"sense\"] = \"minimize\"\n"
+          "    >>> s.best().record.num_occurrences\n"
+          "    [2]")),
+      py::method<&values, kValues>(documented(
+          "The values a decision variable took in every sample, as one array whose first axis\n"
+          "runs over the samples and whose other axes are the variable's: row i is sample i,\n"
+          "dense whether the record is dense or sparse.\n"
+          "\n"
+          "Args:\n"
+          "    variable: The decision variable, whose shape the record's must fit where numbers\n"
+          "        declare it, or its name.\n"
+          "\n"
+          "Returns:\n"
+          "    A new float64 numpy.ndarray.\n"
+          "\n"
+          "Raises:\n"
+          "    KeyError: The record holds no values of the variable.\n"
+          "    ValueError: The record's shape does not fit the variable's, or its samples differ\n"
+          "        in shape.\n"
+          "    TypeError: variable is neither a decision variable nor a str.",
+          "    >>> x = vn.BinaryVar(\"x\", shape=(1,))\n"
+          "    >>> s.values(x)\n"
+          "    array([[1.],\n"
+          "           [0.]])")),
+      py::method<&values_table, kValuesTable>(documented(
+          "The solutions as a long table, one row per sample and entry of each variable.\n"
+          "\n"
+          "The columns are sample_id (the sample's position: the row of to_pandas() to join\n"
+          "on), variable (categorical), one index column per axis (index_0, index_1, ...: as\n"
+          "many as the variable with the most axes has, missing where another has fewer) to\n"
+          "join the data on, and value. Rows run over the variables, then the samples, then\n"
+          "each entry in row-major order; the zeros of a sparse record have their rows too.\n"
+          "\n"
+          "Args:\n"
+          "    *variables: Decision variables or their names, checked as values() checks them;\n"
+          "        none for every variable of the record, in name order.\n"
+          "\n"
+          "Returns:\n"
+          "    A pandas.DataFrame.\n"
+          "\n"
+          "Raises:\n"
+          "    KeyError: The record holds no values of a variable.\n"
+          "    ValueError: A variable's shape does not fit (see values()).\n"
+          "    TypeError: An argument is neither a decision variable nor a str.",
+          "    >>> s.values_table().to_dict(\"records\")[1]\n"
+          "    {'sample_id': 1, 'variable': 'x', 'index_0': 0, 'value': 0.0}")),
       py::method<&summary_table, kViolationSummary>(documented(
           "How the samples fare against each constraint, one row each.\n"
           "\n"

@@ -1,20 +1,14 @@
 """The solvers behind ``Problem.solve`` and ``Instance.solve``, with one spelling of their
-options for all of them.
+options for all of them:
 
-=========  =================================================  ==================================
-solver     takes                                              module
-=========  =================================================  ==================================
-"highs"    linear and mixed-integer models of every variable  :mod:`varnova.solvers.highs`
-           kind; quadratic objectives of continuous variables
-"scip"     objectives and constraints of any degree, every    :mod:`varnova.solvers.scip`
-           variable kind, abs, logarithms and powers of
-           decision variables
-"exact"    binary and bounded integer variables, quadratic    :mod:`varnova.solvers.annealing`
-           objectives, linear constraints; every assignment
-           tried, up to about a million
-"anneal"   as "exact", in a binary quadratic model sampled    :mod:`varnova.solvers.annealing`
-           by simulated annealing
-=========  =================================================  ==================================
+- "highs" (:mod:`varnova.solvers.highs`): linear and mixed-integer models of every variable kind,
+  and quadratic objectives of continuous variables;
+- "scip" (:mod:`varnova.solvers.scip`): objectives and constraints of any degree, every variable
+  kind, absolute values, logarithms and powers of decision variables;
+- "exact" (:mod:`varnova.solvers.annealing`): binary and bounded integer variables, quadratic
+  objectives and linear constraints, every assignment tried, up to about a million;
+- "anneal" (:mod:`varnova.solvers.annealing`): the same, as a binary quadratic model sampled by
+  simulated annealing.
 
 Every outcome of a valid solve is a SampleSet. Its metadata holds "solver", "solver_version",
 "sense" (the problem's: ``best()`` reads it) and "status", one of ``STATUSES``: "optimal", "feasible"
