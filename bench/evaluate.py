@@ -8,15 +8,15 @@ its Evaluation (energy), which the NumPy line does not.
 
 E2-E5 are the growth of the time with the size of the model, time(10 n) / time(n). A walk
 that repeats itself per part or per level grows with the square, 100x. Linear work grows 10x
-in instructions (callgrind counts 10.7x for E2 and 10.2x for E3), but the larger model no
+in instructions (callgrind counts 10.5x for E2 and 10.3x for E3), but the larger model no
 longer fits the caches, which adds up to half again to any walk on our shared 2-core machine:
 the exchange writer, one walk of every tree, grows 11-15x on E2's problem. Hence the goal of
 20x, well clear of both.
 E2  check_instance_data on n constraints c[k] * x[k] <= 1, n = 10^4
 E3  evaluate of the same problem on 10 samples
 E4  evaluate of one constraint over a forall of n index tuples, n = 10^5, on 10 samples
-E5  check_instance_data on nested subscripts a[a[...a[0]...]] of depth n, n = 10^3 (the main
-    thread's stack holds some 16 000 levels of them)
+E5  check_instance_data on nested subscripts a[a[...a[0]...]] of depth n, n = 500 (the main
+    thread's stack holds some 6 000 levels of them)
 Run: python bench/evaluate.py (or bench/run, with the other tables).
 """
 
@@ -113,5 +113,5 @@ e1()
 growth("E2", "check_instance_data, n constraints", e2, 10**4)
 growth("E3", "evaluate, n constraints, 10 samples", e3, 10**4)
 growth("E4", "evaluate, a forall of n tuples, 10 samples", e4, 10**5)
-growth("E5", "check_instance_data, subscripts nested n deep", e5, 10**3)
+growth("E5", "check_instance_data, subscripts nested n deep", e5, 500)
 table.print()

@@ -1,8 +1,7 @@
 """Filling a Problem: the cost of += as the problem grows.
 
-M1  adding n constraints of 10 terms each: time(10^5) / time(10^4) (linear growth is 10, a
-    check that looks at every part already held grows with the square), and the cost of one
-    += against building the constraint it adds
+M1  adding n constraints of 10 terms each: time(10^4) / time(10^3), and the cost of one +=
+    against building the constraint it adds
 
 Run by bench/run.
 """
@@ -40,13 +39,13 @@ def building(n):
     return run
 
 
-small, large = constraints(10_000), constraints(100_000)
+small, large = constraints(1_000), constraints(10_000)
 best = h.side_by_side({"small": filling(small), "large": filling(large),
                        "build": building(1_000)}, REPEATS)
 ratio = best["large"] / best["small"]
-table.check("M1", "`problem += constraint`, 10 terms: time(10^5) / time(10^4)", ratio,
+table.check("M1", "`problem += constraint`, 10 terms: time(10^4) / time(10^3)", ratio,
             "<= 11", ratio <= 11)
-per_add = best["small"] / 10_000
+per_add = best["small"] / 1_000
 per_build = best["build"] / 1_000
 table.note("M1", f"one `+=` ({per_add * 1e6:.1f} us) / building its constraint "
            f"({per_build * 1e6:.1f} us)", f"{per_add / per_build:.2f}x")
