@@ -73,6 +73,43 @@ def test_cycles_and_forward_references_are_refused(nodes):
     refused(encoded(problem=pb.Problem(sense=1, objective_function=expr_of(*nodes))), message)
 
 
+def unary(operand_id, kind=1):
+    return pb.ExprNode(unary_op=pb.UnaryOp(kind=kind, operand_id=operand_id))
+
+
+# Refusals in the reader's own words name the message of the node they refuse, also where an Expr
+# body falls back to reading a condition: a root that can be no condition reports them, where
+# the condition reader would say BinaryOp whatever the node was. A root that may be a condition
+# still reports the condition reader's refusal, as the format has it.
+OWN_REFUSALS = {
+    "unary op over itself":
+        ([unary(0)],
+         "the Expression message contains a UnaryOp node that refers to itself or to a later node"),
+    "unary op over an array":
+        ([placeholder("a", 1), unary(0)],
+         "invalid UnaryOp message: the operand is not scalar but has 1 dimensions"),
+    "element over a scalar":
+        ([placeholder("n"), pb.ExprNode(element=pb.Element(name="e", bound=pb.Bound(type=1)))],
+         "invalid Element message: the array it belongs to is scalar"),
+    "subscript by an array":
+        ([placeholder("a", 1), pb.ExprNode(subscript=pb.Subscript(variable_id=0,
+                                                                  subscript_ids=[0]))],
+         "invalid Subscript message: the subscript is not scalar but has 1 dimensions"),
+    "variable of an array shape":
+        ([placeholder("a", 1), binary("x", shape=[0])],
+         "invalid DecisionVar message: the shape is not scalar but has 1 dimensions"),
+    "power of an array, which may be a condition":
+        ([placeholder("a", 1), integer(2), pb.ExprNode(binary_op=pb.BinaryOp(
+            kind=1, left_id=0, right_id=1))],
+         "an invalid op in a conditional expr (BinaryOp that is not a logical operator"),
+}
+
+
+@pytest.mark.parametrize("nodes, message", OWN_REFUSALS.values(), ids=OWN_REFUSALS.keys())
+def test_own_refusals_name_the_refused_kind(nodes, message):
+    refused(encoded(expr=expr_of(*nodes)), message)
+
+
 @pytest.mark.parametrize("body, message", [
     ({"constraint": pb.Constraint(name="c", sense=1, right=expr_of(integer(1)))},
      "the Constraint message does not contain the left hand side"),

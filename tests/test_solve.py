@@ -129,7 +129,7 @@ def test_scip_takes_polynomials_and_powers():
 
 # ---- statuses
 
-def _hard_knapsack(n=60, constraints=20):
+def _hard_knapsack(n=150, constraints=30):
     """A multi-dimensional knapsack that takes far longer than its time limit to prove."""
     rng = np.random.default_rng(7)
     a = vn.Placeholder("a", ndim=2)
@@ -149,8 +149,9 @@ def _hard_knapsack(n=60, constraints=20):
 @pytest.mark.parametrize("solver", ["highs", "scip"])
 def test_a_time_limit_keeps_the_solution_found(solver):
     require(solver)
+    # Packing nothing is a solution from the start; proving the optimum takes minutes.
     problem, data = _hard_knapsack()
-    samples = problem.solve(data, solver=solver, time_limit=0.5)
+    samples = problem.solve(data, solver=solver, time_limit=0.2, initial={"x": np.zeros(150)})
     assert samples.metadata["status"] == "feasible"
     assert len(samples.feasible().record.num_occurrences) == 1
     assert samples.metadata["gap"] > 0 and samples.metadata["bound"] > samples.evaluation.objective[0]

@@ -11,8 +11,9 @@ namespace {
 
 // After walking a node, `current` is its degree and `highest` the largest degree recorded on
 // the way. Operands of sums over an index, modulo operations and reductions share the state of
-// their node; terms and power bases are walked in states of their own (see `isolated`).
-class DegreePass : public Walker<DegreePass> {
+// their node; terms and power bases are walked in states of their own (see `isolated`). Every
+// kind has a degree of its own, so the pass names them all.
+class DegreePass : public Walker<DegreePass, Answers::EveryKind> {
  public:
   double current = 0;
   double highest = -std::numeric_limits<double>::infinity();

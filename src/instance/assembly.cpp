@@ -200,8 +200,9 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part) {
     const uint64_t row = first + r;
     part.constant.push_back(batch.constant[r]);
 
-    add_linear(batch, linear.start[r], linear.start[r + 1] - linear.start[r],
-               [&](uint64_t k) { return linear.at(k); }, part, row);
+    add_linear(
+        batch, linear.start[r], linear.start[r + 1] - linear.start[r],
+        [&](uint64_t k) { return linear.at(k); }, part, row);
 
     pairs.clear();
     for (uint64_t k = quadratic.start[r]; k < quadratic.start[r + 1]; ++k) {

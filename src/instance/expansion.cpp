@@ -36,24 +36,6 @@ Numbers combined(Numbers a, Numbers b, F f) {
   return b;
 }
 
-double unary(UnaryKind kind, double v) {
-  switch (kind) {
-    case UnaryKind::Abs:
-      return std::fabs(v);
-    case UnaryKind::Ceil:
-      return std::ceil(v);
-    case UnaryKind::Floor:
-      return std::floor(v);
-    case UnaryKind::Ln:
-      return std::log(v);
-    case UnaryKind::Log10:
-      return std::log10(v);
-    case UnaryKind::Log2:
-      return std::log2(v);
-  }
-  return v;
-}
-
 NodeFunction function_of_unary(UnaryKind kind) {
   switch (kind) {
     case UnaryKind::Abs:
@@ -230,9 +212,10 @@ Numbers Expansion::numbers(ProgramNodeId id, const Frame& frame) {
       return Numbers::per_row(std::move(lengths));
     }
     case Op::Unary:
-      return mapped(
-          numbers(program_.child(node, 0), frame),
-          [kind = static_cast<UnaryKind>(node.kind)](double v) { return unary(kind, v); });
+      return mapped(numbers(program_.child(node, 0), frame),
+                    [f = function_of_unary(static_cast<UnaryKind>(node.kind))](double v) {
+                      return apply_function(f, std::span<const double>(&v, 1));
+                    });
     case Op::Binary: {
       Numbers left = numbers(program_.child(node, 0), frame);
       Numbers right = numbers(program_.child(node, 1), frame);
@@ -459,14 +442,16 @@ Expansion::Domain Expansion::domain(const Frame& frame, const ProgramBinding& bi
 
 ElementValues Expansion::values_in(const Domain& d, const ProgramBinding& binding,
                                    const Buffer<RowId>& parent_rows,
-                                   const Buffer<uint64_t>& positions) {
+                                   const Buffer<uint64_t>& positions, Indices& indices) {
   const size_t rows = parent_rows.size();
   if (binding.domain.is_range) {
+    auto whole = std::make_shared<Buffer<int64_t>>(rows);
     Buffer<double> values(rows);
     for (size_t r = 0; r < rows; ++r) {
-      values[r] =
-          static_cast<double>(d.range_start[parent_rows[r]] + static_cast<int64_t>(positions[r]));
+      (*whole)[r] = d.range_start[parent_rows[r]] + static_cast<int64_t>(positions[r]);
+      values[r] = static_cast<double>((*whole)[r]);
     }
+    indices = std::move(whole);
     return Numbers::per_row(std::move(values));
   }
   const InstanceArray& array = *d.rows.array;
@@ -661,11 +646,24 @@ Batch Expansion::reduce(const ProgramNode& node, const Frame& frame) {
   // before any is expanded.
   const uint64_t limit =
       reduction.binding.condition == kNoNode ? kMaxInstanceMonomials - monomials_ : UINT64_MAX;
-  for_each_chunk(frame, reduction.binding, false, limit, "a sum", [&](const Frame& child) {
-    Batch body = expand(reduction.body, child);
-    count_monomials(body, "a sum");
-    add_to_parents(sum, std::move(body), child.parent_rows());
-  });
+  uint64_t candidates = 0;
+  for_each_chunk(
+      frame, reduction.binding, false, limit, "a sum",
+      [&](const Frame& child) {
+        Batch body = expand(reduction.body, child);
+        count_monomials(body, "a sum");
+        if (!sum.has_monomials()) {
+          // Room for every index's terms at the first chunk's rate, so that the sum does not
+          // copy itself as it grows.
+          const uint64_t expected =
+              body.linear_factors.size() * candidates / std::max<size_t>(child.rows(), 1);
+          sum.linear_rows.reserve(expected);
+          sum.linear_factors.reserve(expected);
+          sum.linear_coefficients.reserve(expected);
+        }
+        add_to_parents(sum, std::move(body), child.parent_rows());
+      },
+      &candidates);
   return sum;
 }
 

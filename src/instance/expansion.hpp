@@ -21,8 +21,8 @@ struct ExpansionHooks {
 
 // The most rows a frame is built with at once: the rows of a sum or a forall list beyond it are
 // taken a chunk at a time, so that a sum over many indices needs no more memory than one chunk
-// (and stops when asked to between chunks).
-inline constexpr size_t kChunkRows = size_t{1} << 16;
+// (and stops when asked to between chunks). A chunk's columns stay in the core's own cache.
+inline constexpr size_t kChunkRows = size_t{1} << 13;
 
 // The most forall index tuples and monomials an instance may hold, all parts together: a
 // problem beyond them is refused before it is expanded, or as soon as it is seen to be.
@@ -46,10 +46,11 @@ class Expansion {
   // value of the element whose condition holds, a chunk of at most kChunkRows rows at a time,
   // in order. With `positions`, the child also binds position_id(element) to each value's
   // position among the values the element takes. `limit` bounds the rows before conditions
-  // (refused beyond it, naming `what`: "a sum", "the forall").
+  // (refused beyond it, naming `what`: "a sum", "the forall"), and is told in `candidates`
+  // where given, before the first chunk.
   template <class F>
   void for_each_chunk(const Frame& frame, const ProgramBinding& binding, bool positions,
-                      uint64_t limit, const char* what, F&& f);
+                      uint64_t limit, const char* what, F&& f, uint64_t* candidates = nullptr);
 
   static uint32_t position_id(uint32_t element) { return element | (uint32_t{1} << 31); }
 
@@ -76,8 +77,10 @@ class Expansion {
     Buffer<uint64_t> counts;
   };
   Domain domain(const Frame& frame, const ProgramBinding& binding);
+  // The values of the element at the given rows; for a range, also as `indices`.
   ElementValues values_in(const Domain& domain, const ProgramBinding& binding,
-                          const Buffer<RowId>& parent_rows, const Buffer<uint64_t>& positions);
+                          const Buffer<RowId>& parent_rows, const Buffer<uint64_t>& positions,
+                          Indices& indices);
 
   Numbers element_numbers(const ProgramNode& node, const Frame& frame);
   Numbers reduce_numbers(const ProgramNode& node, const Frame& frame);
@@ -103,11 +106,12 @@ class Expansion {
 
 template <class F>
 void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding, bool positions,
-                               uint64_t limit, const char* what, F&& f) {
+                               uint64_t limit, const char* what, F&& f, uint64_t* candidates) {
   const Domain d = domain(frame, binding);
   uint64_t total = 0;
   for (uint64_t n : d.counts) total = n > UINT64_MAX - total ? UINT64_MAX : total + n;
   if (total > limit) refuse(binding, what, total);
+  if (candidates) *candidates = total;
   Buffer<uint64_t> at(kChunkRows);  // each child row's position among its row's values
   size_t row = 0;
   uint64_t done = 0;  // of the current row's values
@@ -129,12 +133,14 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
     if (filled == 0) break;
     parent_rows.resize(filled);
     std::vector<std::pair<uint32_t, ElementValues>> bound;
-    bound.emplace_back(binding.element, values_in(d, binding, parent_rows, at));
+    Indices whole;  // the values of a range, whole numbers as they are made
+    bound.emplace_back(binding.element, values_in(d, binding, parent_rows, at, whole));
     if (positions) {
       Buffer<double> numbers(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(filled));
       bound.emplace_back(position_id(binding.element), Numbers::per_row(std::move(numbers)));
     }
     Frame child(frame, std::move(parent_rows), std::move(bound));
+    if (whole) child.cache_indices(binding.element, std::move(whole));
     if (binding.condition != kNoNode) child.keep(holds(binding.condition, child));
     f(child);
     poll();

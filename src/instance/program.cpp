@@ -35,23 +35,15 @@ class Lowering {
     }
   }
 
-  ProgramNodeId lower(const Expression& e) {
-    if (!e) return kNoNode;
-    if (auto found = lowered_.find(e.node()); found != lowered_.end()) return found->second;
+  // An expression or a condition, each node lowered once however often the trees share it.
+  template <class Tree>
+  ProgramNodeId lower(const Tree& tree) {
+    if (!tree) return kNoNode;
+    if (auto found = lowered_.find(tree.node()); found != lowered_.end()) return found->second;
     DepthGuard guard;
-    const ProgramNodeId id = visit(e, [&](const auto& record) { return on(record); });
-    program_.nodes[id].source = e.node();
-    lowered_.emplace(e.node(), id);
-    return id;
-  }
-
-  ProgramNodeId lower(const Condition& c) {
-    if (!c) return kNoNode;
-    if (auto found = lowered_.find(c.node()); found != lowered_.end()) return found->second;
-    DepthGuard guard;
-    const ProgramNodeId id = visit(c, [&](const auto& record) { return on(record); });
-    program_.nodes[id].source = c.node();
-    lowered_.emplace(c.node(), id);
+    const ProgramNodeId id = visit(tree, [&](const auto& record) { return on(record); });
+    program_.nodes[id].source = tree.node();
+    lowered_.emplace(tree.node(), id);
     return id;
   }
 

@@ -6,7 +6,7 @@
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
 #include "model/expression/operator/logical_op/logical_op.hpp"
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn::bind {
 

@@ -7,7 +7,7 @@
 #include "model/error.hpp"
 #include "model/expression/operand/dummy_indexed_var.hpp"
 #include "model/expression/operand/subscript.hpp"
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn::bind {
 

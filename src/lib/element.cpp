@@ -8,7 +8,7 @@
 #include "lib/pickling.hpp"
 #include "lib/py/convert.hpp"
 #include "lib/record_fields.hpp"
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn::bind {
 

@@ -6,7 +6,7 @@
 #include "lib/py/convert.hpp"
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/operator/comparison_op/comparison_op.hpp"
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn::bind {
 

@@ -13,7 +13,7 @@
 #include "lib/py/numpy.hpp"
 #include "lib/py/type.hpp"
 #include "lib/sample_set/arguments.hpp"
-#include "print/message_text.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn::bind {
 

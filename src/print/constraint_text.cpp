@@ -1,6 +1,6 @@
 #include "print/constraint_text.hpp"
 
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn {
 

@@ -6,8 +6,8 @@
 
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/visit.hpp"
-#include "print/latex_text.hpp"
-#include "print/renderer.hpp"
+#include "model/text/latex_text.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn {
 
@@ -74,12 +74,19 @@ std::string penalty_row(const CustomPenaltyTerm& term) {
 using VariableSet = std::map<std::pair<size_t, std::string_view>, const DecisionVar*>;
 using Glossary = std::array<VariableSet, kDecisionVarRows.size()>;
 
-// Meets the variables where they are used: not in shapes, bounds or the sets of elements.
-class CollectVariables : public Walker<CollectVariables> {
+// Meets the variables where they are used: not in shapes, bounds or the sets of elements. Which
+// children are uses is decided kind by kind, so the pass names them all.
+class CollectVariables : public Walker<CollectVariables, Answers::EveryKind> {
  public:
   explicit CollectVariables(Glossary& glossary) : glossary_(glossary) {}
 
-  using Walker::on;
+  void on(const NumberLit&) {}
+  void on(const Placeholder&) {}
+  void on(const UnaryOp& op) { walk_children(op); }
+  void on(const BinaryOp& op) { walk_children(op); }
+  void on(const CommutativeOp& op) { walk_children(op); }
+  void on(const ComparisonOp& op) { walk_children(op); }
+  void on(const LogicalOp& op) { walk_children(op); }
   void on(const DecisionVar& v) {
     glossary_[static_cast<size_t>(v.kind)].try_emplace({v.shape.size(), v.name}, &v);
   }

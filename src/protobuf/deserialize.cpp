@@ -4,6 +4,7 @@
 #include "protobuf/messages.hpp"
 #include "protobuf/node_reader.hpp"
 #include "protobuf/refuse.hpp"
+#include "protobuf/schema/model.hpp"
 #include "protobuf/wire.hpp"
 
 namespace vn {
@@ -15,23 +16,30 @@ constexpr uint64_t kMaxVersion = 1;
 
 const std::string kFailed = "failed to decode the input buffer because it ";
 
+// Whether a node of this member of ExprNode's oneof may be read as a condition.
+bool is_condition_member(uint32_t member) {
+  return member == schema::ExprNode::binary_op || member == schema::ExprNode::commutative_op;
+}
+
 class Reader {
  public:
   explicit Reader(Fidelity fidelity) : fidelity_(fidelity) {}
 
   // An Expr as an arithmetic expression.
   Expression arithmetic(const message::Expr& expr) {
-    NodeReader nodes(expr.nodes, budget_, fidelity_);
+    NodeReader nodes(expr.table, budget_, fidelity_);
     return arithmetic(nodes, expr.root_id);
   }
 
   // An Expr body: arithmetic if it reads so, else a condition; the condition's error wins.
   std::variant<Expression, Condition> expression_or_condition(const message::Expr& expr) {
-    NodeReader nodes(expr.nodes, budget_, fidelity_);
+    NodeReader nodes(expr.table, budget_, fidelity_);
     check_root(nodes, expr.root_id);
     nodes.charge(expr.root_id);  // a bomb is refused as such, whichever way it would be read
     try {
       return nodes.arithmetic(expr.root_id);
+    } catch (const NodeRefusal&) {
+      if (!is_condition_member(expr.table.nodes[expr.root_id].member)) throw;
     } catch (const Error&) {}
     return nodes.condition(expr.root_id);
   }
@@ -107,7 +115,7 @@ class Reader {
   ForallList forall_list(const std::optional<message::ForallList>& m) {
     ForallList forall;
     if (!m) return forall;
-    NodeReader nodes(m->nodes, budget_, fidelity_);
+    NodeReader nodes(m->table, budget_, fidelity_);
     for (const message::Index& index : m->indices) {
       auto [element, condition] = nodes.index(index);
       forall.push_back({std::move(element), std::move(condition)});
@@ -122,13 +130,6 @@ class Reader {
     if (key != name) {
       refuse("invalid Problem message: the " + std::string(part) + " " + name +
              " is filed under the key " + std::string(key));
-    }
-  }
-
-  static void require_scalar(const Expression& e, const char* node, const char* part) {
-    if (ndim(e) != 0) {
-      refuse(std::string("invalid ") + node + " message: the " + part + " is not scalar but has " +
-             std::to_string(ndim(e)) + " dimensions");
     }
   }
 
@@ -156,18 +157,20 @@ Deserialized deserialize(std::string_view bytes, Fidelity fidelity) {
            ". The maximum supported version is 1. Please update the varnova to receive the model");
   }
   Reader reader(fidelity);
-  switch (header.body) {
-    case message::BodyKind::None:
-      break;
-    case message::BodyKind::Problem:
+  if (header.body == 0) refuse(kFailed + "did not contain a Problem message.");
+  switch (static_cast<schema::Header::Field>(header.body)) {
+    case schema::Header::problem:
       return reader.problem(header.problem);
-    case message::BodyKind::Constraint:
+    case schema::Header::constraint:
       return reader.constraint(header.constraint);
-    case message::BodyKind::CustomPenaltyTerm:
+    case schema::Header::custom_penalty_term:
       return reader.penalty_term(header.penalty_term);
-    case message::BodyKind::Expr:
+    case schema::Header::expr:
       return std::visit([](auto tree) -> Deserialized { return tree; },
                         reader.expression_or_condition(header.expr));
+    case schema::Header::id:  // never a body member
+    case schema::Header::version:
+      break;
   }
   refuse(kFailed + "did not contain a Problem message.");
 }

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 // The messages of the exchange format as read from a buffer, field for field, before any of
 // them is checked against the model: absent scalars read as 0, absent messages as nothing.
-// Texts point into the buffer, which outlives them.
+// Texts point into the buffer, which outlives them; the nodes of a table lie flat in one array,
+// and their id lists in another, so that reading a table allocates nothing per node.
 namespace vn::message {
 
 struct Bound {
@@ -26,31 +28,18 @@ struct Range {
   uint64_t end_id = 0;
 };
 
-// The member of the ExprNode oneof `kind` that is set, by its field number (None when none is).
-enum class NodeKind : uint8_t {
-  None = 0,
-  NumberLit = 1,
-  Placeholder = 2,
-  DecisionVar = 3,
-  ArrayLength = 4,
-  UnaryOp = 5,
-  BinaryOp = 6,
-  CommutativeOp = 7,
-  Element = 8,
-  Subscript = 9,
-  ReductionOp = 10,
-};
-
-// One node, flat: `kind` says which fields belong to the member that is set. Each member uses
-// the fields its own message has, under the same names where they mean the same.
+// One node, flat: `member` is the field number of the member of ExprNode's oneof `kind` that is
+// set (0 when none is), and says which fields belong to it. Each member uses the fields its own
+// message has, under the same names where they mean the same.
 struct ExprNode {
-  NodeKind kind = NodeKind::None;
-  int32_t code = 0;            // NumberLit/DecisionVar/ArrayLength/Subscript type; op kinds
-  std::string_view name;       // Placeholder, DecisionVar, Element
-  uint64_t value = 0;          // NumberLit value; Placeholder, Element and Subscript ndim
-  uint64_t first_id = 0;       // array, operand, left, variable
-  uint64_t second_id = 0;      // right; ArrayLength axis
-  std::vector<uint64_t> ids;   // shape, terms, subscripts
+  uint32_t member = 0;
+  int32_t code = 0;        // NumberLit/DecisionVar/ArrayLength/Subscript type; op kinds
+  std::string_view name;   // Placeholder, DecisionVar, Element
+  uint64_t value = 0;      // NumberLit value; Placeholder, Element and Subscript ndim
+  uint64_t first_id = 0;   // array, operand, left, variable
+  uint64_t second_id = 0;  // right; ArrayLength axis
+  uint32_t ids_begin = 0;  // shape, terms, subscripts: in the table's `ids`
+  uint32_t ids_size = 0;
   std::optional<Bound> lower;  // DecisionVar lower bound; Element bound
   std::optional<Bound> upper;  // DecisionVar upper bound
   std::optional<Range> range;  // Element range
@@ -60,14 +49,24 @@ struct ExprNode {
   std::optional<std::string_view> description;
 };
 
+// The nodes of an Expr or ForallList, in id order.
+struct NodeTable {
+  std::vector<ExprNode> nodes;
+  std::vector<uint64_t> ids;
+
+  std::span<const uint64_t> ids_of(const ExprNode& node) const {
+    return {ids.data() + node.ids_begin, node.ids_size};
+  }
+};
+
 struct Expr {
   uint64_t root_id = 0;
-  std::vector<ExprNode> nodes;
+  NodeTable table;
 };
 
 struct ForallList {
   std::vector<Index> indices;
-  std::vector<ExprNode> nodes;
+  NodeTable table;
 };
 
 struct Constraint {
@@ -92,18 +91,9 @@ struct Problem {
   std::vector<std::pair<std::string_view, CustomPenaltyTerm>> penalty_terms;
 };
 
-// The member of the Header oneof `body` that is set, by its field number.
-enum class BodyKind : uint8_t {
-  None = 0,
-  Problem = 3,
-  Constraint = 4,
-  CustomPenaltyTerm = 5,
-  Expr = 6
-};
-
 struct Header {
   uint64_t version = 0;
-  BodyKind body = BodyKind::None;
+  uint32_t body = 0;  // the field number of the member of the oneof `body` that is set; 0 for none
   Problem problem;
   Constraint constraint;
   CustomPenaltyTerm penalty_term;

@@ -16,13 +16,17 @@
 #include "model/expression/operator/reduction_op/reduction_op.hpp"
 #include "model/expression/operator/unary_op/unary_op.hpp"
 #include "protobuf/refuse.hpp"
+#include "protobuf/schema/model.hpp"
 
 namespace vn {
 
 namespace {
 
 using message::ExprNode;
-using Member = message::NodeKind;
+using Member = schema::ExprNode::Field;
+
+// The member field of a node with no member of the oneof `kind` set.
+constexpr uint32_t kNoMember = 0;
 
 constexpr uint64_t kNoParent = std::numeric_limits<uint64_t>::max();
 
@@ -38,10 +42,8 @@ const char* const kLeftId = "the Expression message does not contain the id of t
 const char* const kRightId =
     "the Expression message does not contain the id of the right hand side";
 const char* const kBoundId = "the DecisionVarBound message does not contain the id of the bound";
-// Children come before their parents in every table the writer writes; holding readers to that
-// rules out cycles in the same single pass that checks the ids.
-const char* const kForward =
-    "the Expression message contains a node that refers to itself or to a later node";
+// The message of a node's member of ExprNode's oneof `kind`: "UnaryOp", "Element", ...
+const char* message_name(uint32_t member) { return schema::ExprNode::kTypes[member]; }
 
 // The sub-kind whose row carries `code` in the exchange format.
 template <class SubKind>
@@ -54,29 +56,31 @@ std::optional<SubKind> sub_kind_of(int32_t code) {
 
 // The ids a node refers to, whatever its role: what its expanded size is made of.
 template <class F>
-void for_each_id(const ExprNode& node, F&& f) {
-  switch (node.kind) {
-    case Member::None:
-    case Member::NumberLit:
-    case Member::Placeholder:
+void for_each_id(const message::NodeTable& table, const ExprNode& node, F&& f) {
+  if (node.member == kNoMember) return;
+  switch (static_cast<Member>(node.member)) {
+    case Member::number_lit:
+    case Member::placeholder:
+    case Member::latex:  // never a member: `member` holds only the oneof's
+    case Member::description:
       return;
-    case Member::DecisionVar:
-      for (uint64_t id : node.ids) f(id);
+    case Member::decision_var:
+      for (uint64_t id : table.ids_of(node)) f(id);
       if (node.lower) f(node.lower->bound_id);
       if (node.upper) f(node.upper->bound_id);
       return;
-    case Member::ArrayLength:
-    case Member::UnaryOp:
+    case Member::array_length:
+    case Member::unary_op:
       f(node.first_id);
       return;
-    case Member::BinaryOp:
+    case Member::binary_op:
       f(node.first_id);
       f(node.second_id);
       return;
-    case Member::CommutativeOp:
-      for (uint64_t id : node.ids) f(id);
+    case Member::commutative_op:
+      for (uint64_t id : table.ids_of(node)) f(id);
       return;
-    case Member::Element:
+    case Member::element:
       if (node.range) {
         f(node.range->start_id);
         f(node.range->end_id);
@@ -84,24 +88,17 @@ void for_each_id(const ExprNode& node, F&& f) {
         f(node.lower->bound_id);
       }
       return;
-    case Member::Subscript:
+    case Member::subscript:
       f(node.first_id);
-      for (uint64_t id : node.ids) f(id);
+      for (uint64_t id : table.ids_of(node)) f(id);
       return;
-    case Member::ReductionOp:
+    case Member::reduction_op:
       if (node.index) {
         f(node.index->element_id);
         if (node.index->condition_id) f(*node.index->condition_id);
       }
       f(node.first_id);
       return;
-  }
-}
-
-void require_scalar(const Expression& e, const char* node, const char* part) {
-  if (ndim(e) != 0) {
-    refuse(std::string("invalid ") + node + " message: the " + part + " is not scalar but has " +
-           std::to_string(ndim(e)) + " dimensions");
   }
 }
 
@@ -142,13 +139,13 @@ struct NodeReader::Slot {
   const char* fail = nullptr;
 };
 
-NodeReader::NodeReader(const std::vector<message::ExprNode>& nodes, ExpansionBudget& budget,
-                       Fidelity fidelity)
-    : nodes_(nodes),
+NodeReader::NodeReader(const message::NodeTable& table, ExpansionBudget& budget, Fidelity fidelity)
+    : table_(table),
+      nodes_(table.nodes),
       budget_(budget),
       fidelity_(fidelity),
-      arithmetic_(nodes.size()),
-      conditions_(nodes.size()) {}
+      arithmetic_(table.nodes.size()),
+      conditions_(table.nodes.size()) {}
 
 void NodeReader::charge(uint64_t id) {
   if (expanded_.empty()) {
@@ -157,7 +154,7 @@ void NodeReader::charge(uint64_t id) {
     expanded_.resize(nodes_.size());
     for (size_t i = 0; i < nodes_.size(); ++i) {
       uint64_t size = 1;
-      for_each_id(nodes_[i], [&](uint64_t child) {
+      for_each_id(table_, nodes_[i], [&](uint64_t child) {
         if (child < i) size = std::min(size + expanded_[child], kMaxExpandedNodes + 1);
       });
       expanded_[i] = size;
@@ -234,60 +231,68 @@ void NodeReader::rebuild(uint64_t root, Role role) {
 // The checks of a node made before any of its children is read.
 void NodeReader::check_node(uint64_t id, Role role) const {
   const ExprNode& node = nodes_[id];
-  if (node.kind == Member::None) refuse(kNoKind);
+  if (node.member == kNoMember) refuse(kNoKind);
   if (role == Role::Condition) {
-    if (node.kind == Member::BinaryOp && !sub_kind_of<ComparisonKind>(node.code)) {
+    if (node.member == Member::binary_op && !sub_kind_of<ComparisonKind>(node.code)) {
       refuse(
           "failed to decode the input buffer because it contained an invalid op in a conditional "
           "expr (BinaryOp that is not a logical operator");
     }
-    if (node.kind == Member::CommutativeOp && !sub_kind_of<LogicalKind>(node.code)) {
+    if (node.member == Member::commutative_op && !sub_kind_of<LogicalKind>(node.code)) {
       refuse(
           "failed to decode the input buffer because it contained an invalid op in a conditional "
           "expr (Commutative Op that is not a logical operator");
     }
-    if (node.kind != Member::BinaryOp && node.kind != Member::CommutativeOp) refuse(kNotBinaryOp);
+    if (node.member != Member::binary_op && node.member != Member::commutative_op) {
+      refuse(kNotBinaryOp);
+    }
     return;
   }
-  if (node.kind == Member::BinaryOp && !sub_kind_of<BinaryKind>(node.code)) refuse(kNotBinaryOp);
-  if (node.kind == Member::Element && !node.range && !node.lower) refuse(kNoKind);
-  if (node.kind == Member::ReductionOp && !node.index) refuse(kIndexId);
+  if (node.member == Member::binary_op && !sub_kind_of<BinaryKind>(node.code)) refuse(kNotBinaryOp);
+  if (node.member == Member::element && !node.range && !node.lower) refuse(kNoKind);
+  if (node.member == Member::reduction_op && !node.index) refuse(kIndexId);
 }
 
 void NodeReader::check_child(const Slot& slot, uint64_t parent) const {
   if (slot.fail) refuse(slot.fail);
   if (slot.id >= nodes_.size()) refuse(slot.missing);
-  if (parent != kNoParent && slot.id >= parent) refuse(kForward);
-  const Member kind = nodes_[slot.id].kind;
+  // Children come before their parents in every table the writer writes; holding readers to that
+  // rules out cycles in the same single pass that checks the ids.
+  if (parent != kNoParent && slot.id >= parent) {
+    refuse_node(std::string("the Expression message contains a ") +
+                message_name(nodes_[parent].member) +
+                " node that refers to itself or to a later node");
+  }
+  const uint32_t kind = nodes_[slot.id].member;
   const auto one_of = [&](std::initializer_list<Member> kinds) {
     for (Member k : kinds) {
       if (k == kind) return;
     }
-    refuse(kind == Member::None ? kNoKind : "invalid message");
+    refuse(kind == kNoMember ? kNoKind : "invalid message");
   };
   switch (slot.require) {
     case Slot::Require::Any:
       return;
     case Slot::Require::Element:
-      if (kind != Member::Element) {
+      if (kind != Member::element) {
         refuse(
             "failed to decode the input buffer because it did not contain valid Index Protobuf "
             "message");
       }
       return;
     case Slot::Require::Placeholder:
-      if (kind != Member::Placeholder) refuse("invalid message: the bound is not a placeholder");
+      if (kind != Member::placeholder) refuse("invalid message: the bound is not a placeholder");
       return;
     case Slot::Require::Subscript:
-      if (kind != Member::Subscript) {
+      if (kind != Member::subscript) {
         refuse("invalid message: the bound is not a subscripted placeholder");
       }
       return;
     case Slot::Require::Array:
-      one_of({Member::Placeholder, Member::Element, Member::Subscript});
+      one_of({Member::placeholder, Member::element, Member::subscript});
       return;
     case Slot::Require::Variable:
-      one_of({Member::Placeholder, Member::Element, Member::DecisionVar, Member::Subscript});
+      one_of({Member::placeholder, Member::element, Member::decision_var, Member::subscript});
       return;
   }
 }
@@ -301,16 +306,19 @@ NodeReader::Slot NodeReader::slot(uint64_t id, Role role, size_t k) const {
     return Slot{false, child_id, missing, Role::Arithmetic, require};
   };
   const Slot end{true};
-  switch (node.kind) {
-    case Member::None:
-    case Member::NumberLit:
-    case Member::Placeholder:
+  const std::span<const uint64_t> ids = table_.ids_of(node);
+  if (node.member == kNoMember) return end;
+  switch (static_cast<Member>(node.member)) {
+    case Member::number_lit:
+    case Member::placeholder:
+    case Member::latex:
+    case Member::description:
       return end;
-    case Member::DecisionVar: {
-      if (k < node.ids.size()) {
-        return child(node.ids[k], "Decision var messsage had an invalid shape element id");
+    case Member::decision_var: {
+      if (k < ids.size()) {
+        return child(ids[k], "Decision var messsage had an invalid shape element id");
       }
-      const size_t bound = k - node.ids.size();
+      const size_t bound = k - ids.size();
       if (node.code == 1 || bound > 1) return end;  // binary variables ignore their bounds
       const std::optional<message::Bound>& b = bound == 0 ? node.lower : node.upper;
       if (!b) {
@@ -335,22 +343,22 @@ NodeReader::Slot NodeReader::slot(uint64_t id, Role role, size_t k) const {
         }
       }
     }
-    case Member::ArrayLength:
+    case Member::array_length:
       if (k > 0) return end;
       return child(node.first_id, "the Expression message does not contain the id of the array",
                    Slot::Require::Array);
-    case Member::UnaryOp:
+    case Member::unary_op:
       return k == 0 ? child(node.first_id, kOperandId) : end;
-    case Member::BinaryOp:
+    case Member::binary_op:
       if (k == 0) return child(node.first_id, kLeftId);
       return k == 1 ? child(node.second_id, kRightId) : end;
-    case Member::CommutativeOp: {
-      if (k >= node.ids.size()) return end;
-      Slot term = child(node.ids[k], kTermId);
+    case Member::commutative_op: {
+      if (k >= ids.size()) return end;
+      Slot term = child(ids[k], kTermId);
       term.role = terms;
       return term;
     }
-    case Member::Element:
+    case Member::element:
       if (node.range) {
         if (k == 0) {
           return child(node.range->start_id,
@@ -367,16 +375,16 @@ NodeReader::Slot NodeReader::slot(uint64_t id, Role role, size_t k) const {
       return child(node.lower->bound_id,
                    "the Expression message does not contain the id of the start of the range",
                    Slot::Require::Array);
-    case Member::Subscript:
+    case Member::subscript:
       if (k == 0) {
         return child(node.first_id, "Subscript message did not have a valid var id",
                      Slot::Require::Variable);
       }
-      if (k - 1 < node.ids.size()) {
-        return child(node.ids[k - 1], "Subscript messsage had an invalid subscript id");
+      if (k - 1 < ids.size()) {
+        return child(ids[k - 1], "Subscript messsage had an invalid subscript id");
       }
       return end;
-    case Member::ReductionOp: {
+    case Member::reduction_op: {
       const message::Index& index = *node.index;
       if (k == 0) return child(index.element_id, kIndexId, Slot::Require::Element);
       const size_t conditions = index.condition_id ? 1 : 0;
@@ -410,14 +418,17 @@ NodeReader::Texts NodeReader::texts_of(const ExprNode& node) const {
 namespace {
 
 // The operands that take their texts as they are built; other kinds are given their LaTeX after.
-bool built_with_texts(Member kind) {
-  return kind == Member::Placeholder || kind == Member::DecisionVar ||
-         kind == Member::ArrayLength || kind == Member::Element;
+bool built_with_texts(uint32_t member) {
+  return member == Member::placeholder || member == Member::decision_var ||
+         member == Member::array_length || member == Member::element;
 }
 
 template <class Tree>
-Tree labelled(Tree tree, const OptText& latex, const OptText& description) {
-  if (description) refuse("invalid ExprNode message: this node carries no description");
+Tree labelled(Tree tree, const OptText& latex, const OptText& description, uint32_t member) {
+  if (description) {
+    refuse_invalid("ExprNode",
+                   std::string("a ") + message_name(member) + " node carries no description");
+  }
   if (!latex) return tree;
   return checked("ExprNode", [&] { return with_latex(tree, latex); });
 }
@@ -428,30 +439,33 @@ Expression NodeReader::build_arithmetic(uint64_t id) const {
   const ExprNode& node = nodes_[id];
   const Texts texts = texts_of(node);
   Expression built = build_arithmetic(node, texts);
-  if (built_with_texts(node.kind)) return built;
-  return labelled(std::move(built), texts.latex, texts.description);
+  if (built_with_texts(node.member)) return built;
+  return labelled(std::move(built), texts.latex, texts.description, node.member);
 }
 
 Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts) const {
-  const auto children = [&](const std::vector<uint64_t>& ids) {
+  const std::span<const uint64_t> ids = table_.ids_of(node);
+  const auto children = [&](std::span<const uint64_t> child_ids) {
     std::vector<Expression> result;
-    result.reserve(ids.size());
-    for (uint64_t child : ids) result.push_back(built(child));
+    result.reserve(child_ids.size());
+    for (uint64_t child : child_ids) result.push_back(built(child));
     return result;
   };
-  switch (node.kind) {
-    case Member::None:
+  if (node.member == kNoMember) refuse(kNoKind);
+  switch (static_cast<Member>(node.member)) {
+    case Member::latex:
+    case Member::description:
       break;
-    case Member::NumberLit:
+    case Member::number_lit:
       if (node.code == 1) return number_lit(Number(std::bit_cast<double>(node.value)));
       if (node.code == 2) return number_lit(Number(static_cast<int64_t>(node.value)));
       refuse(
           "failed to decode the input buffer because it did not contain a Protobuf message "
           "according to the data type of a number literal.");
-    case Member::Placeholder:
+    case Member::placeholder:
       return make_placeholder(std::string(node.name), node.value, texts.latex, texts.description);
-    case Member::DecisionVar: {
-      std::vector<Expression> shape = children(node.ids);
+    case Member::decision_var: {
+      std::vector<Expression> shape = children(ids);
       require_scalars(shape, "DecisionVar", "shape");
       const std::optional<DecisionVarKind> kind = sub_kind_of<DecisionVarKind>(node.code);
       if (!kind) {
@@ -478,10 +492,10 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
                                  texts.latex, texts.description);
       });
     }
-    case Member::ArrayLength:
+    case Member::array_length:
       return make_array_length(built(node.first_id), node.second_id, texts.latex,
                                texts.description);
-    case Member::UnaryOp: {
+    case Member::unary_op: {
       const Expression& operand = built(node.first_id);
       require_scalar(operand, "UnaryOp", "operand");
       const std::optional<UnaryKind> kind = sub_kind_of<UnaryKind>(node.code);
@@ -492,7 +506,7 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
       }
       return checked("UnaryOp", [&] { return make_unary(*kind, operand); });
     }
-    case Member::BinaryOp: {
+    case Member::binary_op: {
       const Expression& left = built(node.first_id);
       const Expression& right = built(node.second_id);
       require_scalar(left, "BinaryOp", "left hand side");
@@ -503,13 +517,13 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
       // Built as it is written: the operator would fold two numbers, which the writer never
       // leaves, but the format carries what it carries.
       if (contains_decision_variable(left) || contains_decision_variable(right)) {
-        refuse("invalid BinaryOp message: the modulo op contains a decision variable");
+        refuse_invalid("BinaryOp", "the modulo op contains a decision variable");
       }
-      if (is_zero_literal(right)) refuse("invalid BinaryOp message: modulo by zero");
+      if (is_zero_literal(right)) refuse_invalid("BinaryOp", "modulo by zero");
       return make_expression<BinaryOp>(left, right, OptText{}, BinaryKind::Mod);
     }
-    case Member::CommutativeOp: {
-      std::vector<Expression> terms = children(node.ids);
+    case Member::commutative_op: {
+      std::vector<Expression> terms = children(ids);
       require_scalars(terms, "CommutativeOp", "term");
       const std::optional<CommutativeKind> kind = sub_kind_of<CommutativeKind>(node.code);
       if (!kind) {
@@ -517,7 +531,7 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
             "failed to decode the input buffer because it did not contain valid CommutativeOp "
             "Protobuf message");
       }
-      if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
+      if (terms.empty()) refuse_invalid("CommutativeOp", "it has no terms");
       // An exact copy keeps the list as it stands, wherever its numbers are.
       if (fidelity_ == Fidelity::Exact &&
           (*kind == CommutativeKind::Add || *kind == CommutativeKind::Mul)) {
@@ -525,10 +539,11 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
       }
       switch (*kind) {
         case CommutativeKind::Add:
-          if (in_normal_form(terms, terms.size() - 1)) return make_commutative(terms, *kind);
+          if (in_normal_form(terms, terms.size() - 1))
+            return make_commutative(std::move(terms), *kind);
           return unless_empty(new_sum(std::move(terms)), Number(int64_t{0}));
         case CommutativeKind::Mul:
-          if (in_normal_form(terms, 0)) return make_commutative(terms, *kind);
+          if (in_normal_form(terms, 0)) return make_commutative(std::move(terms), *kind);
           return unless_empty(new_product(std::move(terms)), Number(int64_t{1}));
         case CommutativeKind::Min:
         case CommutativeKind::Max:
@@ -536,7 +551,7 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
       }
       break;
     }
-    case Member::Element: {
+    case Member::element: {
       BelongTo set;
       if (node.range) {
         const Expression& start = built(node.range->start_id);
@@ -546,21 +561,21 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
         set = make_range(start, stop);
       } else {
         const Expression& array = built(node.lower->bound_id);
-        if (ndim(array) == 0) refuse("invalid Element message: the array it belongs to is scalar");
+        if (ndim(array) == 0) refuse_invalid("Element", "the array it belongs to is scalar");
         set = array;
       }
       return make_element(std::string(node.name), std::move(set), texts.latex, texts.description);
     }
-    case Member::Subscript: {
+    case Member::subscript: {
       const Expression& variable = built(node.first_id);
-      std::vector<Expression> subscripts = children(node.ids);
+      std::vector<Expression> subscripts = children(ids);
       require_scalars(subscripts, "Subscript", "subscript");
       // As the operators do: a single subscript of an array of data may be any scalar, a
       // decision variable too; every other list is checked.
       if (subscripts.size() != 1 || variable.is<DecisionVar>()) check_subscript_list(subscripts);
       return make_subscript(variable, std::move(subscripts));
     }
-    case Member::ReductionOp: {
+    case Member::reduction_op: {
       const Expression& element = built(node.index->element_id);
       Condition condition;
       if (node.index->condition_id) condition = conditions_[*node.index->condition_id];
@@ -584,20 +599,20 @@ Expression NodeReader::build_arithmetic(const ExprNode& node, const Texts& texts
 Condition NodeReader::build_condition(uint64_t id) const {
   const ExprNode& node = nodes_[id];
   const Texts texts = texts_of(node);
-  if (node.kind == Member::BinaryOp) {
+  if (node.member == Member::binary_op) {
     const Expression& left = built(node.first_id);
     const Expression& right = built(node.second_id);
     require_scalar(left, "BinaryOp", "left hand side");
     require_scalar(right, "BinaryOp", "right hand side");
     return labelled(make_comparison(*sub_kind_of<ComparisonKind>(node.code), left, right),
-                    texts.latex, texts.description);
+                    texts.latex, texts.description, node.member);
   }
   std::vector<Condition> terms;
-  for (uint64_t term : node.ids) terms.push_back(conditions_[term]);
-  if (terms.empty()) refuse("invalid CommutativeOp message: it has no terms");
+  for (uint64_t term : table_.ids_of(node)) terms.push_back(conditions_[term]);
+  if (terms.empty()) refuse_invalid("CommutativeOp", "it has no terms");
   return labelled(
       make_condition<LogicalOp>(std::move(terms), OptText{}, *sub_kind_of<LogicalKind>(node.code)),
-      texts.latex, texts.description);
+      texts.latex, texts.description, node.member);
 }
 
 }  // namespace vn

@@ -29,8 +29,7 @@ struct ExpansionBudget {
 // depth-first rebuild from the root would meet them.
 class NodeReader {
  public:
-  NodeReader(const std::vector<message::ExprNode>& nodes, ExpansionBudget& budget,
-             Fidelity fidelity);
+  NodeReader(const message::NodeTable& table, ExpansionBudget& budget, Fidelity fidelity);
 
   // The tree or condition at `id`, which the caller has checked against the table's size. The
   // tree's expanded size is charged to the budget before anything is built.
@@ -59,6 +58,7 @@ class NodeReader {
   Condition build_condition(uint64_t id) const;
   const Expression& built(uint64_t id) const { return arithmetic_[id]; }
 
+  const message::NodeTable& table_;
   const std::vector<message::ExprNode>& nodes_;
   ExpansionBudget& budget_;
   Fidelity fidelity_;

@@ -1,7 +1,7 @@
-#include <array>
 #include <unordered_map>
 
 #include "protobuf/messages.hpp"
+#include "protobuf/schema/model.hpp"
 #include "protobuf/wire.hpp"
 
 namespace vn::message {
@@ -14,43 +14,34 @@ using wire::Malformed;
 // Deeper nesting is refused, whatever the fields (the format's own messages nest about ten deep).
 constexpr int kMaxDepth = 100;
 
-// How a field is read; this decides the wire types it accepts.
-enum class Shape { Int32, Uint64, Text, Ids, Message };
-
-// One known field of a message: its number, how it is read, and where the value goes. A message
-// is read by running its table over its fields; fields not in the table are skipped.
-template <class M>
-struct Rule {
-  uint32_t number;
-  Shape shape;
-  void (*apply)(M& message, const Field& field, int depth);
-};
-
-bool wire_type_fits(Shape shape, wire::WireType type) {
+bool wire_type_fits(schema::Shape shape, wire::WireType type) {
   switch (shape) {
-    case Shape::Int32:
-    case Shape::Uint64:
+    case schema::Shape::Unknown:
+      return true;
+    case schema::Shape::Varint:
       return type == wire::Varint;
-    case Shape::Text:
-    case Shape::Message:
+    case schema::Shape::Text:
+    case schema::Shape::Message:
       return type == wire::Delimited;
-    case Shape::Ids:  // packed, or one id per field
+    case schema::Shape::Ids:  // packed, or one id per field
       return type == wire::Varint || type == wire::Delimited;
   }
   return false;
 }
 
-template <class M, size_t N>
-void read(M& message, std::string_view bytes, int depth, const std::array<Rule<M>, N>& rules) {
+// Reads the fields of one message M: each field the schema gives M goes to `on` with its
+// number as M's enumerator, once its wire type is checked; fields M does not have are skipped.
+// Every `on` switches over the enumerators without a default, so a field added to the schema
+// and not read here does not build.
+template <class M, class On>
+void read(std::string_view bytes, int depth, On&& on) {
   if (depth > kMaxDepth) throw Malformed{};
   wire::Reader reader(bytes);
-  while (std::optional<Field> field = reader.next()) {
-    for (const Rule<M>& rule : rules) {
-      if (rule.number != field->number) continue;
-      if (!wire_type_fits(rule.shape, field->type)) throw Malformed{};
-      rule.apply(message, *field, depth);
-      break;
-    }
+  Field field;
+  while (reader.next(field)) {
+    const schema::Shape shape = schema::shape_of<M>(field.number);
+    if (!wire_type_fits(shape, field.type)) throw Malformed{};
+    if (shape != schema::Shape::Unknown) on(static_cast<typename M::Field>(field.number), field);
   }
 }
 
@@ -62,279 +53,418 @@ std::string_view text(const Field& f) {
   return f.bytes;
 }
 
-void append_ids(std::vector<uint64_t>& ids, const Field& f) {
-  if (f.type == wire::Varint) {
-    ids.push_back(f.varint);
-    return;
-  }
-  wire::Reader packed(f.bytes);
-  while (!packed.done()) ids.push_back(packed.raw_varint());
-}
-
-template <class M>
-void read_message(M& message, const Field& f, int depth);
-
 // A message field sets its target when it first occurs and merges into it after, as the
 // standard has it.
 template <class M>
-void merge(std::optional<M>& target, const Field& f, int depth) {
+M& merged(std::optional<M>& target) {
   if (!target) target.emplace();
-  read_message(*target, f, depth + 1);
+  return *target;
 }
 
-constexpr std::array kBoundRules = {
-    Rule<Bound>{1, Shape::Int32, [](Bound& m, const Field& f, int) { m.type = code(f); }},
-    Rule<Bound>{2, Shape::Uint64, [](Bound& m, const Field& f, int) { m.bound_id = f.varint; }},
-};
+void read_bound(Bound& m, const Field& f, int depth) {
+  read<schema::Bound>(f.bytes, depth, [&](schema::Bound::Field field, const Field& v) {
+    switch (field) {
+      case schema::Bound::type:
+        m.type = code(v);
+        return;
+      case schema::Bound::bound_id:
+        m.bound_id = v.varint;
+        return;
+    }
+  });
+}
 
-constexpr std::array kIndexRules = {
-    Rule<Index>{1, Shape::Uint64, [](Index& m, const Field& f, int) { m.element_id = f.varint; }},
-    Rule<Index>{2, Shape::Uint64, [](Index& m, const Field& f, int) { m.condition_id = f.varint; }},
-};
+void read_index(Index& m, const Field& f, int depth) {
+  read<schema::Index>(f.bytes, depth, [&](schema::Index::Field field, const Field& v) {
+    switch (field) {
+      case schema::Index::element_id:
+        m.element_id = v.varint;
+        return;
+      case schema::Index::condition_id:
+        m.condition_id = v.varint;
+        return;
+    }
+  });
+}
 
-constexpr std::array kRangeRules = {
-    Rule<Range>{1, Shape::Uint64, [](Range& m, const Field& f, int) { m.start_id = f.varint; }},
-    Rule<Range>{2, Shape::Uint64, [](Range& m, const Field& f, int) { m.end_id = f.varint; }},
-};
+void read_range(Range& m, const Field& f, int depth) {
+  read<schema::Range>(f.bytes, depth, [&](schema::Range::Field field, const Field& v) {
+    switch (field) {
+      case schema::Range::start_id:
+        m.start_id = v.varint;
+        return;
+      case schema::Range::end_id:
+        m.end_id = v.varint;
+        return;
+    }
+  });
+}
 
-// The members of ExprNode's oneof, each a table over the one flat node.
-using NodeRule = Rule<ExprNode>;
+// Reads the nodes of one table.
+class NodeParser {
+ public:
+  explicit NodeParser(NodeTable& table) : table_(table) {}
 
-void set_code(ExprNode& m, const Field& f, int) { m.code = code(f); }
-void set_name(ExprNode& m, const Field& f, int) { m.name = text(f); }
-void set_value(ExprNode& m, const Field& f, int) { m.value = f.varint; }
-void set_first(ExprNode& m, const Field& f, int) { m.first_id = f.varint; }
-void set_second(ExprNode& m, const Field& f, int) { m.second_id = f.varint; }
-void add_ids(ExprNode& m, const Field& f, int) { append_ids(m.ids, f); }
-
-constexpr std::array kNumberLitRules = {NodeRule{1, Shape::Int32, set_code},
-                                        NodeRule{2, Shape::Uint64, set_value}};
-constexpr std::array kPlaceholderRules = {NodeRule{1, Shape::Text, set_name},
-                                          NodeRule{2, Shape::Uint64, set_value}};
-constexpr std::array kDecisionVarRules = {
-    NodeRule{1, Shape::Int32, set_code},
-    NodeRule{2, Shape::Text, set_name},
-    NodeRule{3, Shape::Ids, add_ids},
-    NodeRule{4, Shape::Message, [](ExprNode& m, const Field& f, int d) { merge(m.lower, f, d); }},
-    NodeRule{5, Shape::Message, [](ExprNode& m, const Field& f, int d) { merge(m.upper, f, d); }},
-};
-constexpr std::array kArrayLengthRules = {NodeRule{1, Shape::Int32, set_code},
-                                          NodeRule{2, Shape::Uint64, set_first},
-                                          NodeRule{3, Shape::Uint64, set_second}};
-constexpr std::array kUnaryOpRules = {NodeRule{1, Shape::Int32, set_code},
-                                      NodeRule{2, Shape::Uint64, set_first}};
-constexpr std::array kBinaryOpRules = {NodeRule{1, Shape::Int32, set_code},
-                                       NodeRule{2, Shape::Uint64, set_first},
-                                       NodeRule{3, Shape::Uint64, set_second}};
-constexpr std::array kCommutativeOpRules = {NodeRule{1, Shape::Int32, set_code},
-                                            NodeRule{2, Shape::Ids, add_ids}};
-// Element's own oneof: setting one member clears the other.
-constexpr std::array kElementRules = {
-    NodeRule{1, Shape::Text, set_name},
-    NodeRule{2, Shape::Uint64, set_value},
-    NodeRule{3, Shape::Message,
-             [](ExprNode& m, const Field& f, int d) {
-               m.range.reset();
-               merge(m.lower, f, d);
-             }},
-    NodeRule{4, Shape::Message,
-             [](ExprNode& m, const Field& f, int d) {
-               m.lower.reset();
-               merge(m.range, f, d);
-             }},
-};
-constexpr std::array kSubscriptRules = {
-    NodeRule{1, Shape::Uint64, set_value}, NodeRule{2, Shape::Int32, set_code},
-    NodeRule{3, Shape::Uint64, set_first}, NodeRule{4, Shape::Ids, add_ids}};
-constexpr std::array kReductionOpRules = {
-    NodeRule{1, Shape::Int32, set_code},
-    NodeRule{2, Shape::Message, [](ExprNode& m, const Field& f, int d) { merge(m.index, f, d); }},
-    NodeRule{3, Shape::Uint64, set_first},
-};
-
-// A oneof member: a new member clears the node's member fields, the same member again merges
-// into them.
-template <NodeKind Kind, const auto& Rules>
-void node_member(ExprNode& m, const Field& f, int depth) {
-  if (m.kind != Kind) {
-    ExprNode cleared;
-    cleared.kind = Kind;
-    cleared.latex = m.latex;
-    cleared.description = m.description;
-    m = std::move(cleared);
+  void node(const Field& f, int depth) {
+    table_.nodes.emplace_back();
+    read<schema::ExprNode>(f.bytes, depth, [&](schema::ExprNode::Field field, const Field& v) {
+      ExprNode& m = table_.nodes.back();
+      switch (field) {
+        case schema::ExprNode::number_lit:
+          return member<schema::NumberLit>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::NumberLit::type:
+                m.code = code(w);
+                return;
+              case schema::NumberLit::value:
+                m.value = w.varint;
+                return;
+            }
+          });
+        case schema::ExprNode::placeholder:
+          return member<schema::Placeholder>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::Placeholder::name:
+                m.name = text(w);
+                return;
+              case schema::Placeholder::ndim:
+                m.value = w.varint;
+                return;
+            }
+          });
+        case schema::ExprNode::decision_var:
+          return member<schema::DecisionVar>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::DecisionVar::type:
+                m.code = code(w);
+                return;
+              case schema::DecisionVar::name:
+                m.name = text(w);
+                return;
+              case schema::DecisionVar::shape_ids:
+                return add_ids(m, w);
+              case schema::DecisionVar::lower_bound:
+                return read_bound(merged(m.lower), w, depth + 2);
+              case schema::DecisionVar::upper_bound:
+                return read_bound(merged(m.upper), w, depth + 2);
+            }
+          });
+        case schema::ExprNode::array_length:
+          return member<schema::ArrayLength>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::ArrayLength::type:
+                m.code = code(w);
+                return;
+              case schema::ArrayLength::array_id:
+                m.first_id = w.varint;
+                return;
+              case schema::ArrayLength::axis:
+                m.second_id = w.varint;
+                return;
+            }
+          });
+        case schema::ExprNode::unary_op:
+          return member<schema::UnaryOp>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::UnaryOp::kind:
+                m.code = code(w);
+                return;
+              case schema::UnaryOp::operand_id:
+                m.first_id = w.varint;
+                return;
+            }
+          });
+        case schema::ExprNode::binary_op:
+          return member<schema::BinaryOp>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::BinaryOp::kind:
+                m.code = code(w);
+                return;
+              case schema::BinaryOp::left_id:
+                m.first_id = w.varint;
+                return;
+              case schema::BinaryOp::right_id:
+                m.second_id = w.varint;
+                return;
+            }
+          });
+        case schema::ExprNode::commutative_op:
+          return member<schema::CommutativeOp>(m, field, v, depth,
+                                               [&](auto member, const Field& w) {
+                                                 switch (member) {
+                                                   case schema::CommutativeOp::kind:
+                                                     m.code = code(w);
+                                                     return;
+                                                   case schema::CommutativeOp::term_ids:
+                                                     return add_ids(m, w);
+                                                 }
+                                               });
+        case schema::ExprNode::element:
+          return member<schema::Element>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::Element::name:
+                m.name = text(w);
+                return;
+              case schema::Element::ndim:
+                m.value = w.varint;
+                return;
+              // Element's own oneof: setting one member clears the other.
+              case schema::Element::bound:
+                m.range.reset();
+                return read_bound(merged(m.lower), w, depth + 2);
+              case schema::Element::range:
+                m.lower.reset();
+                return read_range(merged(m.range), w, depth + 2);
+            }
+          });
+        case schema::ExprNode::subscript:
+          return member<schema::Subscript>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::Subscript::ndim:
+                m.value = w.varint;
+                return;
+              case schema::Subscript::type:
+                m.code = code(w);
+                return;
+              case schema::Subscript::variable_id:
+                m.first_id = w.varint;
+                return;
+              case schema::Subscript::subscript_ids:
+                return add_ids(m, w);
+            }
+          });
+        case schema::ExprNode::reduction_op:
+          return member<schema::ReductionOp>(m, field, v, depth, [&](auto member, const Field& w) {
+            switch (member) {
+              case schema::ReductionOp::kind:
+                m.code = code(w);
+                return;
+              case schema::ReductionOp::index:
+                return read_index(merged(m.index), w, depth + 2);
+              case schema::ReductionOp::operand_id:
+                m.first_id = w.varint;
+                return;
+            }
+          });
+        case schema::ExprNode::latex:
+          m.latex = text(v);
+          return;
+        case schema::ExprNode::description:
+          m.description = text(v);
+          return;
+      }
+    });
   }
-  read(m, f.bytes, depth + 1, Rules);
+
+ private:
+  // A oneof member: a new member clears the node's member fields, the same member again merges
+  // into them.
+  template <class M, class On>
+  void member(ExprNode& m, uint32_t field, const Field& f, int depth, On&& on) {
+    if (m.member != field) {
+      ExprNode cleared;
+      cleared.member = field;
+      cleared.ids_begin = static_cast<uint32_t>(table_.ids.size());
+      cleared.latex = m.latex;
+      cleared.description = m.description;
+      m = cleared;
+    }
+    read<M>(f.bytes, depth + 1, on);
+  }
+
+  // Ids are appended to the table's list as they are read, so a node's ids stay together: no
+  // other node is read while one is.
+  void add_ids(ExprNode& m, const Field& f) {
+    if (f.type == wire::Varint) {
+      table_.ids.push_back(f.varint);
+    } else {
+      wire::Reader packed(f.bytes);
+      while (!packed.done()) table_.ids.push_back(packed.raw_varint());
+    }
+    if (table_.ids.size() > UINT32_MAX) throw Malformed{};  // the buffer's own limit is 2 GiB
+    m.ids_size = static_cast<uint32_t>(table_.ids.size() - m.ids_begin);
+  }
+
+  NodeTable& table_;
+};
+
+void read_expr(Expr& m, const Field& f, int depth) {
+  NodeParser nodes(m.table);
+  read<schema::Expr>(f.bytes, depth, [&](schema::Expr::Field field, const Field& v) {
+    switch (field) {
+      case schema::Expr::id:
+        text(v);
+        return;
+      case schema::Expr::root_id:
+        m.root_id = v.varint;
+        return;
+      case schema::Expr::expr_nodes:
+        return nodes.node(v, depth + 1);
+    }
+  });
 }
 
-constexpr std::array kExprNodeRules = {
-    NodeRule{1, Shape::Message, node_member<NodeKind::NumberLit, kNumberLitRules>},
-    NodeRule{2, Shape::Message, node_member<NodeKind::Placeholder, kPlaceholderRules>},
-    NodeRule{3, Shape::Message, node_member<NodeKind::DecisionVar, kDecisionVarRules>},
-    NodeRule{4, Shape::Message, node_member<NodeKind::ArrayLength, kArrayLengthRules>},
-    NodeRule{5, Shape::Message, node_member<NodeKind::UnaryOp, kUnaryOpRules>},
-    NodeRule{6, Shape::Message, node_member<NodeKind::BinaryOp, kBinaryOpRules>},
-    NodeRule{7, Shape::Message, node_member<NodeKind::CommutativeOp, kCommutativeOpRules>},
-    NodeRule{8, Shape::Message, node_member<NodeKind::Element, kElementRules>},
-    NodeRule{9, Shape::Message, node_member<NodeKind::Subscript, kSubscriptRules>},
-    NodeRule{10, Shape::Message, node_member<NodeKind::ReductionOp, kReductionOpRules>},
-    NodeRule{11, Shape::Text, [](ExprNode& m, const Field& f, int) { m.latex = text(f); }},
-    NodeRule{12, Shape::Text, [](ExprNode& m, const Field& f, int) { m.description = text(f); }},
-};
-
-void add_node(std::vector<ExprNode>& nodes, const Field& f, int depth) {
-  read(nodes.emplace_back(), f.bytes, depth + 1, kExprNodeRules);
+void read_forall(ForallList& m, const Field& f, int depth) {
+  NodeParser nodes(m.table);
+  read<schema::ForallList>(f.bytes, depth, [&](schema::ForallList::Field field, const Field& v) {
+    switch (field) {
+      case schema::ForallList::indices:
+        return read_index(m.indices.emplace_back(), v, depth + 1);
+      case schema::ForallList::expr_nodes:
+        return nodes.node(v, depth + 1);
+    }
+  });
 }
 
-constexpr std::array kExprRules = {
-    Rule<Expr>{1, Shape::Text, [](Expr&, const Field& f, int) { text(f); }},
-    Rule<Expr>{2, Shape::Uint64, [](Expr& m, const Field& f, int) { m.root_id = f.varint; }},
-    Rule<Expr>{3, Shape::Message, [](Expr& m, const Field& f, int d) { add_node(m.nodes, f, d); }},
-};
+void read_constraint(Constraint& m, const Field& f, int depth) {
+  read<schema::Constraint>(f.bytes, depth, [&](schema::Constraint::Field field, const Field& v) {
+    switch (field) {
+      case schema::Constraint::id:
+        text(v);
+        return;
+      case schema::Constraint::name:
+        m.name = text(v);
+        return;
+      case schema::Constraint::sense:
+        m.sense = code(v);
+        return;
+      case schema::Constraint::left:
+        return read_expr(merged(m.left), v, depth + 1);
+      case schema::Constraint::right:
+        return read_expr(merged(m.right), v, depth + 1);
+      case schema::Constraint::forall_list:
+        return read_forall(merged(m.forall), v, depth + 1);
+    }
+  });
+}
 
-constexpr std::array kForallListRules = {
-    Rule<ForallList>{1, Shape::Message,
-                     [](ForallList& m, const Field& f, int d) {
-                       read(m.indices.emplace_back(), f.bytes, d + 1, kIndexRules);
-                     }},
-    Rule<ForallList>{2, Shape::Message,
-                     [](ForallList& m, const Field& f, int d) { add_node(m.nodes, f, d); }},
-};
+void read_penalty(CustomPenaltyTerm& m, const Field& f, int depth) {
+  read<schema::CustomPenaltyTerm>(f.bytes, depth,
+                                  [&](schema::CustomPenaltyTerm::Field field, const Field& v) {
+                                    switch (field) {
+                                      case schema::CustomPenaltyTerm::id:
+                                        text(v);
+                                        return;
+                                      case schema::CustomPenaltyTerm::name:
+                                        m.name = text(v);
+                                        return;
+                                      case schema::CustomPenaltyTerm::term:
+                                        return read_expr(merged(m.term), v, depth + 1);
+                                      case schema::CustomPenaltyTerm::forall_list:
+                                        return read_forall(merged(m.forall), v, depth + 1);
+                                    }
+                                  });
+}
 
-constexpr std::array kConstraintRules = {
-    Rule<Constraint>{1, Shape::Text, [](Constraint&, const Field& f, int) { text(f); }},
-    Rule<Constraint>{2, Shape::Text, [](Constraint& m, const Field& f, int) { m.name = text(f); }},
-    Rule<Constraint>{3, Shape::Int32,
-                     [](Constraint& m, const Field& f, int) { m.sense = code(f); }},
-    Rule<Constraint>{4, Shape::Message,
-                     [](Constraint& m, const Field& f, int d) { merge(m.left, f, d); }},
-    Rule<Constraint>{5, Shape::Message,
-                     [](Constraint& m, const Field& f, int d) { merge(m.right, f, d); }},
-    Rule<Constraint>{6, Shape::Message,
-                     [](Constraint& m, const Field& f, int d) { merge(m.forall, f, d); }},
-};
-
-constexpr std::array kPenaltyRules = {
-    Rule<CustomPenaltyTerm>{1, Shape::Text,
-                            [](CustomPenaltyTerm&, const Field& f, int) { text(f); }},
-    Rule<CustomPenaltyTerm>{2, Shape::Text,
-                            [](CustomPenaltyTerm& m, const Field& f, int) { m.name = text(f); }},
-    Rule<CustomPenaltyTerm>{
-        3, Shape::Message,
-        [](CustomPenaltyTerm& m, const Field& f, int d) { merge(m.term, f, d); }},
-    Rule<CustomPenaltyTerm>{
-        4, Shape::Message,
-        [](CustomPenaltyTerm& m, const Field& f, int d) { merge(m.forall, f, d); }},
-};
-
-// A map entry: key 1, value 2. An entry whose key came before replaces the earlier entry, as
+// The entries of one map field: an entry whose key came before replaces the earlier entry, as
 // the standard has it for maps.
-template <class Value>
-struct Entry {
-  std::string_view key;
-  Value value;
-};
+template <class Entry, class Value, class ReadValue>
+class MapReader {
+ public:
+  MapReader(std::vector<std::pair<std::string_view, Value>>& entries, ReadValue read_value)
+      : entries_(entries), read_value_(read_value) {}
 
-template <class Value, const auto& ValueRules>
-void add_entry(std::vector<std::pair<std::string_view, Value>>& entries,
-               std::unordered_map<std::string_view, size_t>& positions, const Field& f, int depth) {
-  static constexpr std::array kEntryRules = {
-      Rule<Entry<Value>>{1, Shape::Text,
-                         [](Entry<Value>& m, const Field& f, int) { m.key = text(f); }},
-      Rule<Entry<Value>>{2, Shape::Message,
-                         [](Entry<Value>& m, const Field& f, int d) {
-                           read(m.value, f.bytes, d + 1, ValueRules);
-                         }},
-  };
-  Entry<Value> entry;
-  read(entry, f.bytes, depth + 1, kEntryRules);
-  auto [at, fresh] = positions.try_emplace(entry.key, entries.size());
-  if (fresh) {
-    entries.emplace_back(entry.key, std::move(entry.value));
-  } else {
-    entries[at->second].second = std::move(entry.value);
+  void entry(const Field& f, int depth) {
+    std::string_view key;
+    Value value;
+    read<Entry>(f.bytes, depth, [&](typename Entry::Field field, const Field& v) {
+      switch (field) {
+        case Entry::key:
+          key = text(v);
+          return;
+        case Entry::value:
+          return read_value_(value, v, depth + 1);
+      }
+    });
+    auto [at, fresh] = positions_.try_emplace(key, entries_.size());
+    if (fresh) {
+      entries_.emplace_back(key, std::move(value));
+    } else {
+      entries_[at->second].second = std::move(value);
+    }
   }
-}
 
-struct ProblemReading {
-  Problem problem;
-  std::unordered_map<std::string_view, size_t> constraint_positions;
-  std::unordered_map<std::string_view, size_t> penalty_positions;
+ private:
+  std::vector<std::pair<std::string_view, Value>>& entries_;
+  ReadValue read_value_;
+  std::unordered_map<std::string_view, size_t> positions_;
 };
 
-constexpr std::array kProblemRules = {
-    Rule<ProblemReading>{1, Shape::Text, [](ProblemReading&, const Field& f, int) { text(f); }},
-    Rule<ProblemReading>{2, Shape::Text,
-                         [](ProblemReading& m, const Field& f, int) { m.problem.name = text(f); }},
-    Rule<ProblemReading>{3, Shape::Int32,
-                         [](ProblemReading& m, const Field& f, int) { m.problem.sense = code(f); }},
-    Rule<ProblemReading>{
-        4, Shape::Message,
-        [](ProblemReading& m, const Field& f, int d) { merge(m.problem.objective, f, d); }},
-    Rule<ProblemReading>{5, Shape::Message,
-                         [](ProblemReading& m, const Field& f, int d) {
-                           add_entry<Constraint, kConstraintRules>(m.problem.constraints,
-                                                                   m.constraint_positions, f, d);
-                         }},
-    Rule<ProblemReading>{6, Shape::Message,
-                         [](ProblemReading& m, const Field& f, int d) {
-                           add_entry<CustomPenaltyTerm, kPenaltyRules>(m.problem.penalty_terms,
-                                                                       m.penalty_positions, f, d);
-                         }},
-};
+// Reads a problem's occurrences: they merge, the map entries of each into those before.
+class ProblemParser {
+ public:
+  explicit ProblemParser(Problem& m)
+      : m_(m),
+        constraints_(m.constraints, &read_constraint),
+        terms_(m.penalty_terms, &read_penalty) {}
 
-template <class M>
-void read_message(M& message, const Field& f, int depth) {
-  if constexpr (std::is_same_v<M, Bound>) read(message, f.bytes, depth, kBoundRules);
-  if constexpr (std::is_same_v<M, Index>) read(message, f.bytes, depth, kIndexRules);
-  if constexpr (std::is_same_v<M, Range>) read(message, f.bytes, depth, kRangeRules);
-  if constexpr (std::is_same_v<M, Expr>) read(message, f.bytes, depth, kExprRules);
-  if constexpr (std::is_same_v<M, ForallList>) read(message, f.bytes, depth, kForallListRules);
-  if constexpr (std::is_same_v<M, Constraint>) read(message, f.bytes, depth, kConstraintRules);
-  if constexpr (std::is_same_v<M, CustomPenaltyTerm>) read(message, f.bytes, depth, kPenaltyRules);
-}
-
-struct HeaderReading {
-  Header header;
-  ProblemReading problem;
-};
-
-// A body member: a new member starts empty, the same member again merges into it.
-template <BodyKind Kind>
-void body_member(HeaderReading& m, const Field& f, int depth) {
-  const bool fresh = m.header.body != Kind;
-  m.header.body = Kind;
-  if constexpr (Kind == BodyKind::Problem) {
-    if (fresh) m.problem = ProblemReading{};
-    read(m.problem, f.bytes, depth + 1, kProblemRules);
-  } else if constexpr (Kind == BodyKind::Constraint) {
-    if (fresh) m.header.constraint = Constraint{};
-    read(m.header.constraint, f.bytes, depth + 1, kConstraintRules);
-  } else if constexpr (Kind == BodyKind::CustomPenaltyTerm) {
-    if (fresh) m.header.penalty_term = CustomPenaltyTerm{};
-    read(m.header.penalty_term, f.bytes, depth + 1, kPenaltyRules);
-  } else {
-    if (fresh) m.header.expr = Expr{};
-    read(m.header.expr, f.bytes, depth + 1, kExprRules);
+  void read_problem(const Field& f, int depth) {
+    read<schema::Problem>(f.bytes, depth, [&](schema::Problem::Field field, const Field& v) {
+      switch (field) {
+        case schema::Problem::id:
+          text(v);
+          return;
+        case schema::Problem::name:
+          m_.name = text(v);
+          return;
+        case schema::Problem::sense:
+          m_.sense = code(v);
+          return;
+        case schema::Problem::objective_function:
+          return read_expr(merged(m_.objective), v, depth + 1);
+        case schema::Problem::constraints:
+          return constraints_.entry(v, depth + 1);
+        case schema::Problem::custom_penalty_terms:
+          return terms_.entry(v, depth + 1);
+      }
+    });
   }
-}
 
-constexpr std::array kHeaderRules = {
-    Rule<HeaderReading>{1, Shape::Text, [](HeaderReading&, const Field& f, int) { text(f); }},
-    Rule<HeaderReading>{2, Shape::Uint64,
-                        [](HeaderReading& m, const Field& f, int) { m.header.version = f.varint; }},
-    Rule<HeaderReading>{3, Shape::Message, body_member<BodyKind::Problem>},
-    Rule<HeaderReading>{4, Shape::Message, body_member<BodyKind::Constraint>},
-    Rule<HeaderReading>{5, Shape::Message, body_member<BodyKind::CustomPenaltyTerm>},
-    Rule<HeaderReading>{6, Shape::Message, body_member<BodyKind::Expr>},
+ private:
+  Problem& m_;
+  MapReader<schema::ProblemConstraintsEntry, Constraint, decltype(&read_constraint)> constraints_;
+  MapReader<schema::ProblemCustomPenaltyTermsEntry, CustomPenaltyTerm, decltype(&read_penalty)>
+      terms_;
 };
 
 }  // namespace
 
 Header parse_header(std::string_view bytes) {
-  HeaderReading reading;
-  read(reading, bytes, 1, kHeaderRules);
-  reading.header.problem = std::move(reading.problem.problem);
-  return std::move(reading.header);
+  Header header;
+  std::optional<ProblemParser> problem;
+  // A body member: a new member starts empty, the same member again merges into it.
+  read<schema::Header>(bytes, 1, [&](schema::Header::Field field, const Field& v) {
+    const bool fresh = header.body != field;
+    switch (field) {
+      case schema::Header::id:
+        text(v);
+        return;
+      case schema::Header::version:
+        header.version = v.varint;
+        return;
+      case schema::Header::problem:
+        if (fresh) {
+          header.problem = Problem{};
+          problem.emplace(header.problem);
+        }
+        problem->read_problem(v, 2);
+        break;
+      case schema::Header::constraint:
+        if (fresh) header.constraint = Constraint{};
+        read_constraint(header.constraint, v, 2);
+        break;
+      case schema::Header::custom_penalty_term:
+        if (fresh) header.penalty_term = CustomPenaltyTerm{};
+        read_penalty(header.penalty_term, v, 2);
+        break;
+      case schema::Header::expr:
+        if (fresh) header.expr = Expr{};
+        read_expr(header.expr, v, 2);
+        break;
+    }
+    header.body = field;
+  });
+  return header;
 }
 
 }  // namespace vn::message

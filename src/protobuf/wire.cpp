@@ -10,7 +10,7 @@ constexpr int kMaxGroupDepth = 100;
 
 }  // namespace
 
-uint64_t Reader::raw_varint() {
+uint64_t Reader::long_varint() {
   uint64_t value = 0;
   for (int shift = 0; shift < 70; shift += 7) {
     if (at_ == end_) throw Malformed{};
@@ -21,37 +21,23 @@ uint64_t Reader::raw_varint() {
   throw Malformed{};  // longer than 10 bytes
 }
 
-std::optional<Field> Reader::next() {
-  if (at_ == end_) return std::nullopt;
-  const uint64_t key = raw_varint();
-  Field field{static_cast<uint32_t>(key >> 3), static_cast<WireType>(key & 7), 0, {}};
-  if (field.number == 0 || key >> 32 != 0) throw Malformed{};  // numbers have 29 bits
+// A field of a wire type other than varint or delimited, which only unknown fields have.
+void Reader::skip(Field& field) {
   switch (field.type) {
-    case Varint:
-      field.varint = raw_varint();
-      break;
     case Fixed64:
     case Fixed32: {
       const size_t width = field.type == Fixed64 ? 8 : 4;
       if (static_cast<size_t>(end_ - at_) < width) throw Malformed{};
       field.bytes = {at_, width};
       at_ += width;
-      break;
-    }
-    case Delimited: {
-      const uint64_t length = raw_varint();
-      if (length > static_cast<uint64_t>(end_ - at_)) throw Malformed{};
-      field.bytes = {at_, static_cast<size_t>(length)};
-      at_ += length;
-      break;
+      return;
     }
     case StartGroup:
       skip_group(field.number);
-      break;
+      return;
     default:  // an end without a start, or wire types 6 and 7
       throw Malformed{};
   }
-  return field;
 }
 
 // Skips to the end of the group opened by `number`, over nested groups, without recursion.

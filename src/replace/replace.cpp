@@ -1,14 +1,14 @@
 #include "replace/replace.hpp"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/error.hpp"
+#include "model/expression/arithmetic.hpp"
 #include "model/expression/operand/array_length.hpp"
 #include "model/expression/operand/subscript.hpp"
-#include "model/expression/operator/commutative_op/commutative_op.hpp"
-#include "model/expression/operator/reduction_op/reduction_op.hpp"
-#include "model/expression/operator/unary_op/unary_op.hpp"
+#include "model/expression/rebuild.hpp"
 #include "model/expression/same.hpp"
 #include "model/expression/visit.hpp"
 
@@ -19,13 +19,6 @@ namespace {
 template <class Handle>
 bool kept(const Handle& rewritten, const Handle& original) {
   return rewritten.node() == original.node();
-}
-
-// A node is rebuilt only when a child changed or it carries user LaTeX (which a rebuilt node
-// loses): an unchanged subtree stays shared, and replacing nothing costs no allocation.
-template <class Record>
-bool rebuild_needed(bool children_kept, const Record& record) {
-  return !children_kept || record.latex.has_value();
 }
 
 class Rewrite {
@@ -65,35 +58,50 @@ class Rewrite {
     return *replacer_.offer(e, expected, OnFailure::Raise);
   }
 
+  // Operators are rebuilt from their rewritten children, and also when they carry user LaTeX,
+  // which a rebuilt node loses: an unchanged subtree stays shared, and replacing nothing costs no
+  // allocation. What the constructors of a kind check of new children is checked here.
+  template <class Handle, class Record>
+  Handle rebuilt(const Handle& node, const Record& op) {
+    return rebuild(
+        node, op, [&](const auto& child) { return rewritten_child(child); }, op.latex.has_value());
+  }
+
   Expression rebuilt(const Expression& e, const UnaryOp& op) {
-    Expression operand = expression(op.operand);
-    if (!rebuild_needed(kept(operand, op.operand), op)) return e;
-    return make_unary(op.kind, std::move(operand));
+    return rebuild(
+        e, op,
+        [&](const Expression& operand) {
+          Expression result = expression(operand);
+          if (!kept(result, operand) && contains_decision_variable(result)) {
+            modeling_error("the operand of the unary op contains a decision variable");
+          }
+          return result;
+        },
+        op.latex.has_value());
   }
 
-  Expression rebuilt(const Expression& e, const BinaryOp& op) { return two_sided(e, op); }
-
-  Expression rebuilt(const Expression& e, const CommutativeOp& op) {
-    std::vector<Expression> terms;
-    terms.reserve(op.terms().size());
-    bool all_kept = true;
-    for (const Expression& term : op.terms()) {
-      terms.push_back(expression(term));
-      all_kept = all_kept && kept(terms.back(), term);
-    }
-    if (!rebuild_needed(all_kept, op)) return e;
-    return make_commutative(std::move(terms), op.kind);
-  }
-
+  // The index, the first child, is offered as an element, which must come back as one.
   Expression rebuilt(const Expression& e, const ReductionOp& op) {
-    Expression index = answer(op.index, Expected::Element);
-    Condition condition = op.condition ? this->condition(op.condition) : Condition();
-    Expression operand = expression(op.operand);
-    const bool all_kept =
-        kept(index, op.index) && kept(condition, op.condition) && kept(operand, op.operand);
-    if (!rebuild_needed(all_kept, op)) return e;
-    return make_reduction(op.kind, {{std::move(index), std::move(condition)}}, std::move(operand));
+    bool index = true;
+    return rebuild(e, op,
+                   Overloaded{
+                       [&](const Expression& child) {
+                         return std::exchange(index, false) ? answer(child, Expected::Element)
+                                                            : expression(child);
+                       },
+                       [&](const Condition& condition) {
+                         Condition result = this->condition(condition);
+                         if (!kept(result, condition) && contains_decision_variable(result)) {
+                           modeling_error("the condition expression contains a decision variable");
+                         }
+                         return result;
+                       },
+                   },
+                   op.latex.has_value());
   }
+
+  Expression rewritten_child(const Expression& child) { return expression(child); }
+  Condition rewritten_child(const Condition& child) { return condition(child); }
 
   Expression rebuilt(const Expression& e, const Subscript& s) {
     Expression result = subscript(e, s);
@@ -137,29 +145,6 @@ class Rewrite {
     if (all_kept) return e;
     check_subscript_list(subscripts);
     return make_subscript(variable, std::move(subscripts));
-  }
-
-  Condition rebuilt(const Condition& c, const ComparisonOp& op) { return two_sided(c, op); }
-
-  Condition rebuilt(const Condition& c, const LogicalOp& op) {
-    std::vector<Condition> terms;
-    terms.reserve(op.terms.size());
-    bool all_kept = true;
-    for (const Condition& term : op.terms) {
-      terms.push_back(condition(term));
-      all_kept = all_kept && kept(terms.back(), term);
-    }
-    if (!rebuild_needed(all_kept, op)) return c;
-    return make_condition<LogicalOp>(std::move(terms), OptText{}, op.kind);
-  }
-
-  // A binary operator or a comparison: both sides rewritten, rebuilt without checks.
-  template <class Handle, class Record>
-  Handle two_sided(const Handle& node, const Record& op) {
-    Expression left = expression(op.left);
-    Expression right = expression(op.right);
-    if (!rebuild_needed(kept(left, op.left) && kept(right, op.right), op)) return node;
-    return Handle(make_node<Record>(std::move(left), std::move(right), OptText{}, op.kind));
   }
 
   Replacer& replacer_;

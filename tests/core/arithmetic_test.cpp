@@ -8,7 +8,7 @@
 #include "model/expression/operand/placeholder.hpp"
 #include "model/expression/operand/subscript.hpp"
 #include "model/expression/same.hpp"
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn {
 

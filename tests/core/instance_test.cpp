@@ -16,7 +16,7 @@
 #include "model/expression/operator/comparison_op/comparison_op.hpp"
 #include "model/expression/operator/reduction_op/reduction_op.hpp"
 #include "model/expression/operator/unary_op/unary_op.hpp"
-#include "print/message_text.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn {
 

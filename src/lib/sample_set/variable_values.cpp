@@ -10,7 +10,7 @@
 #include "lib/py/numpy.hpp"
 #include "lib/py/type.hpp"
 #include "model/expression/expression.hpp"
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 namespace vn::bind {
 

@@ -9,10 +9,19 @@ namespace {
 // An element is bound inside its own reduction only (the condition and the operand), so an
 // occurrence beside the reduction is free whether it comes before or after it. The walk enters
 // the set of every element it meets, and a subscript's variable, but not a decision variable's
-// shape or bounds.
-class Classification : public Walker<Classification> {
+// shape or bounds. What binds an element is decided kind by kind, so the pass names them all.
+class Classification : public Walker<Classification, Answers::EveryKind> {
  public:
-  using Walker::on;
+  void on(const NumberLit&) {}
+  void on(const Placeholder&) {}
+  // Kinds that bind nothing: their children are classified as they stand.
+  void on(const Subscript& s) { walk_children(s); }
+  void on(const ArrayLength& a) { walk_children(a); }
+  void on(const UnaryOp& op) { walk_children(op); }
+  void on(const BinaryOp& op) { walk_children(op); }
+  void on(const CommutativeOp& op) { walk_children(op); }
+  void on(const ComparisonOp& op) { walk_children(op); }
+  void on(const LogicalOp& op) { walk_children(op); }
 
   void on(const Element& element) {
     Expression handle = expression_of(element);

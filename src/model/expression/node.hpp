@@ -26,6 +26,10 @@ class Node {
   // that refuse decision variables O(1) on chains built one operator at a time.
   uint8_t& decision_variable_cache() const { return decision_variable_cache_; }
 
+  // Whether more than one handle holds the node. A node held by one handle is met once by any
+  // walk from its tree's root, so passes that remember what they met need not remember it.
+  bool is_shared() const { return refs_ > 1; }
+
  protected:
   explicit Node(NodeKind kind) : kind_(kind) {}
   // A copy is a new node that nobody holds yet.

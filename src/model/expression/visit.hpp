@@ -134,11 +134,17 @@ void for_each_child(const LogicalOp& op, F&& f) {
   for (const Condition& term : op.terms) f(term);
 }
 
+// Which kinds a pass answers for: some (the others fall back to walking their children), or
+// every kind itself, for passes whose answer depends on what each kind is (its degree, what it
+// binds, which of its children count): such a pass has no fallback, so a kind added to the list
+// and left unhandled there does not compile.
+enum class Answers { SomeKinds, EveryKind };
+
 // The base of a pass over a tree. `walk` dispatches a node to the derived pass's `on` for its
-// record; a kind the pass does not override falls to `on` below, which walks the children. So
-// a pass names only the kinds it cares about, and brings the fallback in with
-// `using Walker::on;`. Every walk goes through the depth guard, once, here.
-template <class Pass>
+// record. A pass over some kinds brings in the fallback `on` below with `using Walker::on;`, which
+// walks the children of the kinds it does not name. Every walk goes through the depth guard,
+// once, here.
+template <class Pass, Answers kAnswers = Answers::SomeKinds>
 class Walker {
  public:
   void walk(const Expression& e) {
@@ -151,9 +157,7 @@ class Walker {
   }
 
   template <class Record>
-  void on(const Record& record) {
-    walk_children(record);
-  }
+  requires(kAnswers == Answers::SomeKinds) void on(const Record& record) { walk_children(record); }
 
  protected:
   template <class Record>

@@ -4,7 +4,7 @@
 #include "model/expression/operand/element.hpp"
 #include "model/expression/operand/subscript.hpp"
 #include "model/expression/operator/reduction_op/reduction_op.hpp"
-#include "print/message_text.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn {
 

@@ -1,7 +1,7 @@
 #include "model/error.hpp"
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/operand/element.hpp"
-#include "print/message_text.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn {
 

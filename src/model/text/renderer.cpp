@@ -1,12 +1,12 @@
-#include "print/renderer.hpp"
+#include "model/text/renderer.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "model/expression/arithmetic.hpp"
 #include "model/expression/visit.hpp"
-#include "print/latex_text.hpp"
-#include "print/message_text.hpp"
+#include "model/text/latex_text.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn {
 

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "print/message_text.hpp"
+#include "model/text/message_text.hpp"
 
 namespace vn {
 

@@ -1,4 +1,4 @@
-#include "print/latex_text.hpp"
+#include "model/text/latex_text.hpp"
 
 namespace vn {
 

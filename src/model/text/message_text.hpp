@@ -6,8 +6,10 @@
 
 namespace vn {
 
-// The texts that the model's error messages quote. They are declared apart from the renderer so
-// that the model can word its messages without depending on the printer.
+// The texts that the model's error messages quote, declared apart from the renderer, which writes
+// them too: numbers as every text form writes them, and expressions as str writes them. They sit
+// in the model, below everything that lays out model objects (src/print), so that the model words
+// its messages without depending on anything above it.
 
 // Shortest round-trip digits, positional, no exponent, no ".0": 2, 0.5, 1000000000000000000000,
 // 0.0000001, -0, inf, -inf, NaN.
