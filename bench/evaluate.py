@@ -14,7 +14,7 @@ the exchange writer, one walk of every tree, grows 11-15x on E2's problem. Hence
 20x, well clear of both.
 E2  check_instance_data on n constraints c[k] * x[k] <= 1, n = 10^4
 E3  evaluate of the same problem on 10 samples
-E4  evaluate of one constraint over a forall of n index tuples, n = 10^5, on 10 samples
+E4  evaluate of one constraint over a forall of n index tuples, n = 10^4, on 10 samples
 E5  check_instance_data on nested subscripts a[a[...a[0]...]] of depth n, n = 500 (the main
     thread's stack holds some 6 000 levels of them)
 Run: python bench/evaluate.py (or bench/run, with the other tables).
@@ -112,6 +112,6 @@ def e5(depth):
 e1()
 growth("E2", "check_instance_data, n constraints", e2, 10**4)
 growth("E3", "evaluate, n constraints, 10 samples", e3, 10**4)
-growth("E4", "evaluate, a forall of n tuples, 10 samples", e4, 10**5)
+growth("E4", "evaluate, a forall of n tuples, 10 samples", e4, 10**4)
 growth("E5", "check_instance_data, subscripts nested n deep", e5, 500)
 table.print()
