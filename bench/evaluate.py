@@ -10,13 +10,13 @@ E2-E5 are the growth of the time with the size of the model, time(10 n) / time(n
 that repeats itself per part or per level grows with the square, 100x. Linear work grows 10x
 in instructions (callgrind counts 10.5x for E2 and 10.3x for E3), but the larger model no
 longer fits the caches, which adds up to half again to any walk on our shared 2-core machine:
-the exchange writer, one walk of every tree, grows 11-15x on E2's problem. Hence the goal of
-20x, well clear of both.
+on E2's problem, its LaTeX grows 12x and problem.constraints, a copy of each, 12-18x. Hence
+the goal of 20x, well clear of both.
 E2  check_instance_data on n constraints c[k] * x[k] <= 1, n = 10^4
 E3  evaluate of the same problem on 10 samples
 E4  evaluate of one constraint over a forall of n index tuples, n = 10^4, on 10 samples
 E5  check_instance_data on nested subscripts a[a[...a[0]...]] of depth n, n = 500 (the main
-    thread's stack holds some 6 000 levels of them)
+    thread's stack holds some 7 000 levels of them)
 Run: python bench/evaluate.py (or bench/run, with the other tables).
 """
 
