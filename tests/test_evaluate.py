@@ -97,6 +97,47 @@ def test_penalty_terms_sum_over_their_forall_and_enter_the_energy():
     assert e.energy.tolist() == [3, 6]
 
 
+def test_parts_and_samples_keep_their_places_across_blocks():
+    # Constraints and penalty terms added out of the order of their names, with foralls of
+    # different lengths, on more samples than one block evaluates: every value lands under its
+    # own name, tuple and sample, as NumPy computes it.
+    w = vn.Placeholder("w", ndim=1)
+    x = vn.BinaryVar("x", shape=(4,))
+    i = vn.Element("i", belong_to=4)
+    pair = vn.Element("pair", belong_to=2)
+    problem = vn.Problem("p")
+    problem += vn.sum(i, w[i] * x[i])
+    problem += vn.Constraint("c_sum", vn.sum(i, x[i]) == 2)
+    problem += vn.Constraint("a_each", x[i] <= w[i] - 1, forall=[i])
+    problem += vn.Constraint("b_pairs", x[2 * pair] + x[2 * pair + 1] >= 1, forall=[pair])
+    problem += vn.CustomPenaltyTerm("q_first", 3 * x[0])
+    problem += vn.CustomPenaltyTerm("p_each", w[i] * x[i] * x[(i + 1) % 4], forall=[i])
+    weights = np.array([1.0, 2.0, 1.0, 3.0])
+    xs = np.random.default_rng(1).integers(0, 2, size=(1300, 4)).astype(float)
+    e = problem.evaluate({"w": weights}, {"x": xs})
+
+    each = xs - (weights - 1)
+    pairs = xs[:, 0::2] + xs[:, 1::2] - 1
+    total = xs.sum(axis=1) - 2
+    assert list(e.constraint_violations) == ["a_each", "b_pairs", "c_sum"]
+    np.testing.assert_array_equal(e.constraint_violations["a_each"], np.maximum(each, 0).sum(1))
+    np.testing.assert_array_equal(e.constraint_violations["b_pairs"], np.maximum(-pairs, 0).sum(1))
+    np.testing.assert_array_equal(e.constraint_violations["c_sum"], np.abs(total))
+    for s in (0, 511, 512, 1299):
+        values = e.constraint_values[s]
+        assert list(values) == ["a_each", "b_pairs", "c_sum"]
+        assert values["a_each"].tolist() == each[s].tolist()
+        assert values["b_pairs"].tolist() == pairs[s].tolist()
+        assert values["c_sum"].tolist() == [total[s]]
+    assert list(e.penalty) == ["p_each", "q_first"]
+    np.testing.assert_array_equal(e.penalty["p_each"],
+                                  (weights * xs * np.roll(xs, -1, axis=1)).sum(axis=1))
+    np.testing.assert_array_equal(e.penalty["q_first"], 3 * xs[:, 0])
+    np.testing.assert_array_equal(
+        e.energy, xs @ weights + e.penalty["p_each"] + e.penalty["q_first"]
+        + sum(e.constraint_violations.values()))
+
+
 def test_sample_set_of_local_results_filters_as_a_service_answer():
     problem, data, _ = knapsack()
     record = vn.Record({"x": [np.array(v, dtype=float) for v in
@@ -220,6 +261,37 @@ def test_placeholders_say_how_each_is_used():
     }
 
 
+def test_nested_subscripts_read_through_every_level():
+    a = vn.Placeholder("a", ndim=1)
+    x = vn.BinaryVar("x")
+    e = a[0]
+    for _ in range(99):
+        e = a[e]
+    problem = vn.Problem("p")
+    problem += e * x
+    successor = [3, 0, 4, 1, 2]
+    value = 0
+    for _ in range(100):
+        value = successor[value]
+    assert problem.evaluate({"a": successor}, {"x": np.ones(1)}).objective.tolist() == [value]
+
+
+def test_placeholders_name_each_part_and_each_bounded_variable_once():
+    # b is met many times in each part and in every part; v and w, which it bounds, in several.
+    b = vn.Placeholder("b", ndim=1)
+    v = vn.IntegerVar("v", shape=(b.len_at(0),), lower_bound=b, upper_bound=b)
+    w = vn.IntegerVar("w", shape=(b.len_at(0),), lower_bound=0, upper_bound=b)
+    k = vn.Element("k", belong_to=b.len_at(0))
+    problem = vn.Problem("p")
+    problem += vn.sum(k, b[k] * v[k] + b[k] * w[k])
+    problem += vn.Constraint("two", v[0] + w[0] <= b[0] + b[1])
+    problem += vn.Constraint("one", w[1] + v[1] <= b[1])
+    problem += vn.CustomPenaltyTerm("one", b[0] * w[1] * v[0])
+    assert problem.placeholders()["b"] == {
+        "ndim": 1, "len_at": [0], "jagged": False, "bound_of": ["v", "w"],
+        "used_in": ["objective", "constraint one", "constraint two", "penalty term one"]}
+
+
 def _tsp():
     return tsp()[0]
 
@@ -327,10 +399,30 @@ def test_a_bound_of_another_shape():
      r"the solutions name q, which is no decision variable of the problem"),
     ({"x": np.ones((1, 4)), "q": np.ones((1, 4))},
      r"the solutions name q, which is no decision variable of the problem"),
+    # other axes are another shape too: a sample axis missing, or one too many
+    ({"x": np.ones(4)}, r"^the solutions of the decision variable x have 1 dimension, not 2: an "
+                        r"axis of samples before the variable's 1$"),
+    ({"x": [[[1.0]] * 4]}, r"^the solutions of the decision variable x have 3 dimensions, not 2"),
 ])
 def test_solutions_that_do_not_fit(solutions, message):
     problem, data, _ = knapsack()
     with pytest.raises(ValueError, match=message):
+        problem.evaluate(data, solutions)
+
+
+def test_solutions_of_different_numbers_of_samples():
+    problem, data, _ = knapsack()
+    problem += vn.Constraint("y", vn.BinaryVar("y") <= 1)
+    with pytest.raises(ValueError, match=r"^the solutions hold 3 samples of the decision variable "
+                                         r"y but 2 of another$"):
+        problem.evaluate(data, {"x": np.ones((2, 4)), "y": np.ones(3)})
+
+
+@pytest.mark.parametrize("solutions", [[np.ones((1, 4))], {"x": "text"}, {"x": [["one"] * 4]},
+                                       {"x": [[1.0, 1.0], [1.0]]}])
+def test_solutions_that_are_no_arrays_of_numbers(solutions):
+    problem, data, _ = knapsack()
+    with pytest.raises(TypeError):
         problem.evaluate(data, solutions)
 
 

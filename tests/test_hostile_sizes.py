@@ -7,6 +7,7 @@ import os
 import subprocess
 import sys
 import textwrap
+import tracemalloc
 
 import pytest
 
@@ -80,19 +81,45 @@ class LyingLength:
         return 1
 
 
+def problem_over_c():
+    """A problem that reads the placeholder c and the variable x, both as long as c."""
+    c = vn.Placeholder("c", ndim=1)
+    x = vn.BinaryVar("x", shape=(c.len_at(0),))
+    i = vn.Element("i", belong_to=c.len_at(0))
+    problem = vn.Problem("over_c")
+    problem += vn.Constraint("each", c[i] * x[i] <= 1, forall=i)
+    return problem
+
+
 @pytest.mark.parametrize("length", [0, 1, 10**6, 2**62])
 @pytest.mark.parametrize("read", [
     lambda s: vn.BinaryVar("x", shape=s).shape,
     lambda s: vn.Record({"x": [((s, s), [1.0, 2.0], (2, 2))]}, s).to_dense().num_occurrences,
     lambda s: vn.Evaluation(energy=s).energy,
-])
+    # instance data as nested lists, and solutions, each read through the lying object
+    lambda s: problem_over_c().evaluate({"c": s}, {"x": [s]}).constraint_forall["each"],
+], ids=["shape", "record", "evaluation", "instance data and solutions"])
 def test_lengths_that_lie_read_what_is_there(read, length):
+    # Nothing is reserved for the items claimed: the claim of 10**6 would take 8 MB at once.
+    tracemalloc.start()
     try:
         result = read(LyingLength(length))
-    except MemoryError:  # the interpreter's own answer to a list of 2**62 items
-        assert length == 2**62
-        return
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
     assert len(result) == 2
+    assert peak < 1_000_000
+
+
+def test_data_is_read_as_deep_as_it_goes_whatever_the_dimensions_claimed():
+    # Nothing is set aside per dimension before the data reaches it.
+    deep = vn.Placeholder("deep", ndim=2**62)
+    problem = vn.Problem("p")
+    problem += deep.len_at(0) * vn.BinaryVar("x")
+    with pytest.raises(ValueError, match=r"^the data of the placeholder deep has fewer than the "
+                                         r"problem's 4611686018427387904 dimensions: deep\[0\] "
+                                         r"is a float$"):
+        problem.check_instance_data({"deep": [1.0]})
 
 
 def test_a_shape_too_long_for_any_tuple_raises_memory_error():

@@ -220,6 +220,10 @@ def test_errors_that_are_no_exceptions_always_propagate(error):
     (x == 1, identity, "argument 'expr': failed to convert into expression."),
     (q, identity, "argument 'expr': failed to convert into expression."),
     ("x", 5, "argument 'expr': failed to convert into expression."),
+    (vn.Constraint("c", x <= 1), identity, "argument 'expr': failed to convert into expression."),
+    (vn.CustomPenaltyTerm("t", x), identity,
+     "argument 'expr': failed to convert into expression."),
+    (vn.Problem("p"), identity, "argument 'expr': failed to convert into expression."),
 ])
 def test_arguments(expr, replacer, message):
     with pytest.raises(TypeError) as raised:

@@ -72,6 +72,7 @@ def test_revealed_types(monkeypatch, mypy):
     ("vn.BinaryVar('x') / 2", "Unsupported operand types"),
     ("vn.sum(i, x[i]).terms", 'has no attribute "terms"'),
     ("vn.Constraint('c', x[i] + 1)", "incompatible type"),
+    ("vn.replace(vn.Constraint('c', x[i] <= 1), lambda node: node)", "incompatible type"),
 ])
 def test_refused_uses(monkeypatch, mypy, statement, error):
     monkeypatch.setenv("MYPYPATH", str(STUBS))

@@ -1,7 +1,5 @@
 #include "evaluate/placeholder_usage.hpp"
 
-#include <algorithm>
-
 #include "model/expression/visit.hpp"
 
 namespace vn {
@@ -40,11 +38,11 @@ class UsagePass : public Walker<UsagePass> {
   explicit UsagePass(ProblemSymbols& symbols) : symbols_(symbols) {}
   void set_part(std::string part) { part_ = std::move(part); }
 
+  // Parts are walked one after another, so a part already noted is the last one: looking
+  // further back would cost time in the number of parts at every use.
   void on(const Placeholder& p) {
     PlaceholderUse& use = use_of(p);
-    if (std::find(use.used_in.begin(), use.used_in.end(), part_) == use.used_in.end()) {
-      use.used_in.push_back(part_);
-    }
+    if (use.used_in.empty() || use.used_in.back() != part_) use.used_in.push_back(part_);
   }
 
   void on(const ArrayLength& length) {
@@ -62,14 +60,15 @@ class UsagePass : public Walker<UsagePass> {
     walk_children(element);
   }
 
+  // The bounds of a variable are noted when it is first met: the problem's name check makes
+  // every variable of one name the same.
   void on(const DecisionVar& variable) {
-    symbols_.decision_variables.try_emplace(variable.name, expression_of(variable));
-    for (const Expression* bound : {&variable.lower_bound, &variable.upper_bound}) {
-      const ArrayRoot root = root_of(*bound);
-      if (!root.placeholder) continue;
-      std::vector<std::string>& bound_of = use_of(*root.placeholder).bound_of;
-      if (std::find(bound_of.begin(), bound_of.end(), variable.name) == bound_of.end()) {
-        bound_of.push_back(variable.name);
+    if (symbols_.decision_variables.try_emplace(variable.name, expression_of(variable)).second) {
+      for (const Expression* bound : {&variable.lower_bound, &variable.upper_bound}) {
+        const ArrayRoot root = root_of(*bound);
+        if (!root.placeholder) continue;
+        std::vector<std::string>& bound_of = use_of(*root.placeholder).bound_of;
+        if (bound_of.empty() || bound_of.back() != variable.name) bound_of.push_back(variable.name);
       }
     }
     walk_children(variable);

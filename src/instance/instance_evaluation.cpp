@@ -204,16 +204,27 @@ Evaluation evaluate(const Instance& instance, const SampleData& samples, size_t 
                                std::to_string(kMaxEvaluationValues) + " in all)");
   }
 
+  // Each part's entries are made once, at the end of their maps, since the parts come in the
+  // order of their names as the maps keep them; the samples then reach them by position. A
+  // lookup by name for every part of every sample would cost time in the number of parts.
   Evaluation e;
   e.objective.resize(count);
   e.energy.resize(count);
   if (!instance.constraints.empty()) e.constraint_values.resize(count);
+  std::vector<Values*> violations;
   for (const InstancePart& part : instance.constraints) {
-    e.constraint_forall[part.name] = part.forall;
-    e.constraint_violations[part.name].resize(count);
-    for (ValueMap& values : e.constraint_values) values[part.name].resize(part.rows);
+    e.constraint_forall.emplace_hint(e.constraint_forall.end(), part.name, part.forall);
+    violations.push_back(
+        &e.constraint_violations.emplace_hint(e.constraint_violations.end(), part.name, count)
+             ->second);
+    for (ValueMap& values : e.constraint_values) {
+      values.emplace_hint(values.end(), part.name, part.rows);
+    }
   }
-  for (const InstancePart& part : instance.penalties) e.penalty[part.name].resize(count);
+  std::vector<Values*> penalties;
+  for (const InstancePart& part : instance.penalties) {
+    penalties.push_back(&e.penalty.emplace_hint(e.penalty.end(), part.name, count)->second);
+  }
   if (count == 0) return e;
 
   const InstanceObjective& objective = instance.objective;
@@ -244,20 +255,23 @@ Evaluation evaluate(const Instance& instance, const SampleData& samples, size_t 
     }
     e.objective[s] = value;
     double energy = sign * value;
-    for (const InstancePart& part : instance.penalties) {
-      part_values(part, sample, values);
+    for (size_t p = 0; p < instance.penalties.size(); ++p) {
+      part_values(instance.penalties[p], sample, values);
       double total = 0;
       for (double v : values) total += v;
-      e.penalty[part.name][s] = total;
+      (*penalties[p])[s] = total;
       energy += total;
     }
-    for (const InstancePart& part : instance.constraints) {
+    auto sample_values =
+        e.constraint_values.empty() ? ValueMap::iterator() : e.constraint_values[s].begin();
+    for (size_t c = 0; c < instance.constraints.size(); ++c, ++sample_values) {
+      const InstancePart& part = instance.constraints[c];
       part_values(part, sample, values);
       double total = 0;
       for (double v : values) total += violation(part.sense, v);
-      e.constraint_violations[part.name][s] = total;
+      (*violations[c])[s] = total;
       energy += total;
-      e.constraint_values[s][part.name] = values;
+      sample_values->second = values;
     }
     e.energy[s] = energy;
   }

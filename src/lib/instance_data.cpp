@@ -27,13 +27,14 @@ bool is_sequence(PyObject* object) {
 // depth, so the offsets of every level come out as InstanceArray keeps them.
 class NestedReader {
  public:
-  NestedReader(const std::string& name, uint64_t ndim) : name_(name) {
-    array_.ndim = ndim;
-    array_.offsets.assign(ndim, std::vector<uint64_t>{0});
-  }
+  NestedReader(const std::string& name, uint64_t ndim) : name_(name) { array_.ndim = ndim; }
 
+  // The levels' offsets are made as the reader reaches each level, so that what it allocates
+  // follows what it reads, not the dimensions the problem gives: levels below empty rows are
+  // only added once the whole array is read.
   InstanceArray read(PyObject* object) {
     read(object, 0);
+    array_.offsets.resize(array_.ndim, std::vector<uint64_t>{0});
     return std::move(array_);
   }
 
@@ -59,6 +60,7 @@ class NestedReader {
       data_error(name_, "has fewer than the problem's " + dimensions(array_.ndim) + ": " + here() +
                             " is a " + py::type_name(object));
     }
+    if (array_.offsets.size() == level) array_.offsets.push_back({0});
     // A snapshot: reading an item may run Python that changes the list being read.
     const py::Sequence rows(object);
     for (Py_ssize_t i = 0; i < rows.size(); ++i) {
@@ -184,8 +186,17 @@ Solutions solutions_from_python(PyObject* solutions, const VariableNdims& variab
   for (Py_ssize_t i = 0; i < items.size(); ++i) {
     const std::string name = py::to_text(items.key(i));
     require_variable(variables, name);
-    const int axes = static_cast<int>(variables.at(name)) + 1;
-    py::numpy::Elements<double> array = py::numpy::to_float64(items.value(i), axes);
+    const uint64_t axes = variables.at(name) + 1;
+    // Other axes are another shape, a ValueError as other lengths are; what is no array of
+    // numbers at all is a TypeError.
+    py::numpy::Elements<double> array =
+        py::numpy::to_float64_any_ndim(items.value(i), static_cast<int>(kMaxAxes));
+    if (array.shape.size() != axes) {
+      py::raise(PyExc_ValueError,
+                "the solutions of the decision variable " + name + " have " +
+                    dimensions(array.shape.size()) + ", not " + std::to_string(axes) +
+                    ": an axis of samples before the variable's " + std::to_string(axes - 1));
+    }
     VariableSamples samples;
     samples.shape.assign(array.shape.begin() + 1, array.shape.end());
     const size_t count = array.shape[0];

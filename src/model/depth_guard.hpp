@@ -13,9 +13,6 @@ namespace vn {
 // and builds (sanitizers triple frame sizes), and threads have stacks of different sizes.
 class DepthGuard {
  public:
-  // What is kept free for the work that follows an error (unwinding, raising it in Python).
-  static constexpr size_t kReserve = 256 * 1024;
-
   DepthGuard() : DepthGuard(limit()) {}
   // With the limit read once by a walker that checks every level (the renderer): the lookup of
   // this thread's stack costs as much as the check.
@@ -28,15 +25,13 @@ class DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 
   // The lowest frame address a guarded level may have on this thread.
-  static uintptr_t limit() { return stack_low() + kReserve; }
+  static uintptr_t limit() {
+    thread_local const uintptr_t lowest = find_limit();
+    return lowest;
+  }
 
  private:
-  // The lowest address of this thread's stack (stacks grow down on every platform we build on).
-  static uintptr_t stack_low() {
-    thread_local const uintptr_t low = find_stack_low();
-    return low;
-  }
-  static uintptr_t find_stack_low();
+  static uintptr_t find_limit();
 };
 
 }  // namespace vn

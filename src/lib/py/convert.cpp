@@ -87,11 +87,31 @@ void cannot_convert(PyObject* object, const char* target) {
   raise(PyExc_TypeError, cannot_convert_message(object, target));
 }
 
+namespace {
+
+// A new list of the object's items, as list() makes it, but grown as the items come; null with
+// an exception set when reading fails. list() would first reserve room for as many items as
+// __len__ claims, which a hostile object may make enormous: only an exact list is sure to tell
+// its own size. __len__ is still asked, as list() asks it: one that raises makes the object
+// unreadable, even if its items never end.
+PyObject* listed(PyObject* object) {
+  if (PyList_CheckExact(object)) return PySequence_List(object);
+  if (PyObject_LengthHint(object, 0) < 0) return nullptr;
+  const Ref iterator = Ref::steal(PyObject_GetIter(object));
+  if (!iterator) return nullptr;
+  Ref list = Ref::steal(PyList_New(0));
+  if (!list) return nullptr;
+  while (const Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+    if (PyList_Append(list.get(), item.get()) < 0) return nullptr;
+  }
+  return PyErr_Occurred() ? nullptr : list.release();
+}
+
+}  // namespace
+
 Sequence::Sequence(PyObject* object) {
   if (PyUnicode_Check(object) || !PySequence_Check(object)) cannot_convert(object, "Sequence");
-  // Listing grows the copy as the items come; a tuple would be allocated at the size __len__
-  // claims, which a hostile object may make enormous.
-  items_ = PyTuple_CheckExact(object) ? Ref::borrow(object) : Ref::steal(PySequence_List(object));
+  items_ = PyTuple_CheckExact(object) ? Ref::borrow(object) : Ref::steal(listed(object));
   // Objects that claim the protocol but cannot be iterated (a 0-d array) are no sequences.
   if (!items_) {
     if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw ErrorAlreadySet{};

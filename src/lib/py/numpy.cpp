@@ -53,8 +53,12 @@ Ref contiguous(PyObject* array, int type_number) {
                                nullptr));
 }
 
-[[noreturn]] void refuse(PyObject* object, int ndim, const char* dtype) {
-  const std::string target = std::to_string(ndim) + "-D " + dtype + " array";
+// What a refusal names: "2-D float64 array".
+std::string array_of(int ndim, const char* dtype) {
+  return std::to_string(ndim) + "-D " + dtype + " array";
+}
+
+[[noreturn]] void refuse(PyObject* object, const std::string& target) {
   raise_from_pending(PyExc_TypeError, cannot_convert_message(object, target.c_str()));
 }
 
@@ -86,19 +90,29 @@ Ref owned_nesting(PyObject* object, int axes_left) {
   });
 }
 
-// The object ready for PyArray_FromAny: as it is, or its owned copy.
-Ref readable(PyObject* object, int ndim, const char* dtype) {
+// The object ready for PyArray_FromAny, with at most `ndim` axes: as it is, or its owned copy.
+Ref readable(PyObject* object, int ndim, const std::string& target) {
   try {
     return owned_nesting(object, ndim);
   } catch (const TooManyAxes&) {
-    cannot_convert(object, (std::to_string(ndim) + "-D " + dtype + " array").c_str());
+    cannot_convert(object, target.c_str());
   }
+}
+
+// Anything NumPy reads as numbers, with at most `ndim` axes, as a float64 array.
+Ref float64_of(PyObject* object, int ndim, const std::string& target) {
+  load_api();
+  const Ref items = readable(object, ndim, target);
+  PyObject* array = PyArray_FromAny(items.get(), PyArray_DescrFromType(NPY_FLOAT64), 0, 0,
+                                    NPY_ARRAY_CARRAY_RO, nullptr);
+  if (!array) refuse(object, target);
+  return Ref::steal(array);
 }
 
 template <class T>
 Elements<T> with_ndim(PyObject* object, Ref array, int ndim, const char* dtype) {
   if (PyArray_NDIM(reinterpret_cast<PyArrayObject*>(array.get())) != ndim) {
-    refuse(object, ndim, dtype);
+    refuse(object, array_of(ndim, dtype));
   }
   return elements_of<T>(std::move(array));
 }
@@ -146,30 +160,31 @@ std::optional<Elements<double>> exact_float64(PyObject* object) {
 }
 
 Elements<double> to_float64(PyObject* object, int ndim) {
-  load_api();
-  const Ref items = readable(object, ndim, "float64");
-  PyObject* array = PyArray_FromAny(items.get(), PyArray_DescrFromType(NPY_FLOAT64), 0, 0,
-                                    NPY_ARRAY_CARRAY_RO, nullptr);
-  if (!array) refuse(object, ndim, "float64");
-  return with_ndim<double>(object, Ref::steal(array), ndim, "float64");
+  Ref array = float64_of(object, ndim, array_of(ndim, "float64"));
+  return with_ndim<double>(object, std::move(array), ndim, "float64");
+}
+
+Elements<double> to_float64_any_ndim(PyObject* object, int max_ndim) {
+  return elements_of<double>(float64_of(object, max_ndim, "float64 array"));
 }
 
 Elements<int64_t> to_int64(PyObject* object, int ndim) {
   load_api();
   // Find the dtype NumPy would choose first, so that floats are refused rather than truncated.
-  const Ref items = readable(object, ndim, "int64");
+  const std::string target = array_of(ndim, "int64");
+  const Ref items = readable(object, ndim, target);
   PyObject* found = PyArray_FromAny(items.get(), nullptr, 0, 0, 0, nullptr);
-  if (!found) refuse(object, ndim, "int64");
+  if (!found) refuse(object, target);
   Ref array = Ref::steal(found);
   auto* a = reinterpret_cast<PyArrayObject*>(array.get());
   const bool integral = PyArray_ISINTEGER(a) || PyArray_ISBOOL(a) || PyArray_SIZE(a) == 0;
   if (!integral) {
     PyErr_Clear();
-    cannot_convert(object, (std::to_string(ndim) + "-D int64 array").c_str());
+    cannot_convert(object, target.c_str());
   }
   PyObject* converted = PyArray_FromAny(array.get(), PyArray_DescrFromType(NPY_INT64), 0, 0,
                                         NPY_ARRAY_CARRAY_RO | NPY_ARRAY_FORCECAST, nullptr);
-  if (!converted) refuse(object, ndim, "int64");
+  if (!converted) refuse(object, target);
   return with_ndim<int64_t>(object, Ref::steal(converted), ndim, "int64");
 }
 

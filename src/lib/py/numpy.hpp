@@ -43,6 +43,9 @@ std::optional<Elements<double>> exact_float64(PyObject* object);
 // Anything NumPy reads as numbers, with `ndim` axes, as float64. TypeError otherwise
 // ("'str' object cannot be converted to a 1-D float64 array").
 Elements<double> to_float64(PyObject* object, int ndim);
+// The same with any number of axes up to `max_ndim`, for a caller that checks the shape itself
+// ("'str' object cannot be converted to a float64 array").
+Elements<double> to_float64_any_ndim(PyObject* object, int max_ndim);
 
 // Integers (an array of an integer dtype, or anything NumPy reads as integers) with `ndim` axes,
 // as int64. Floats are refused, not truncated.
