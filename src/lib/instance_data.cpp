@@ -27,23 +27,23 @@ bool is_sequence(PyObject* object) {
 // depth, so the offsets of every level come out as InstanceArray keeps them.
 class NestedReader {
  public:
-  NestedReader(const std::string& name, uint64_t ndim) : name_(name) { array_.ndim = ndim; }
+  NestedReader(const std::string& name, uint64_t ndim) : name_(name), ndim_(ndim) {}
 
   // The levels' offsets are made as the reader reaches each level, so that what it allocates
   // follows what it reads, not the dimensions the problem gives: levels below empty rows are
   // only added once the whole array is read.
   InstanceArray read(PyObject* object) {
     read(object, 0);
-    array_.offsets.resize(array_.ndim, std::vector<uint64_t>{0});
-    return std::move(array_);
+    offsets_.resize(ndim_, std::vector<uint64_t>{0});
+    return InstanceArray::owning(ndim_, std::move(values_), std::move(offsets_));
   }
 
  private:
   void read(PyObject* object, uint64_t level) {
     DepthGuard guard;
-    if (level == array_.ndim) {
+    if (level == ndim_) {
       if (is_sequence(object)) {
-        data_error(name_, "has more than the problem's " + dimensions(array_.ndim) + ": " + here() +
+        data_error(name_, "has more than the problem's " + dimensions(ndim_) + ": " + here() +
                               " is a " + py::type_name(object));
       }
       const double value = PyFloat_AsDouble(object);
@@ -53,14 +53,14 @@ class NestedReader {
         data_error(name_,
                    std::string("is not numeric: ") + here() + " is a " + py::type_name(object));
       }
-      array_.values.push_back(value);
+      values_.push_back(value);
       return;
     }
     if (!is_sequence(object)) {
-      data_error(name_, "has fewer than the problem's " + dimensions(array_.ndim) + ": " + here() +
+      data_error(name_, "has fewer than the problem's " + dimensions(ndim_) + ": " + here() +
                             " is a " + py::type_name(object));
     }
-    if (array_.offsets.size() == level) array_.offsets.push_back({0});
+    if (offsets_.size() == level) offsets_.push_back({0});
     // A snapshot: reading an item may run Python that changes the list being read.
     const py::Sequence rows(object);
     for (Py_ssize_t i = 0; i < rows.size(); ++i) {
@@ -68,7 +68,7 @@ class NestedReader {
       read(rows[i], level + 1);
       path_.pop_back();
     }
-    std::vector<uint64_t>& offsets = array_.offsets[level];
+    std::vector<uint64_t>& offsets = offsets_[level];
     offsets.push_back(offsets.back() + static_cast<uint64_t>(rows.size()));
   }
 
@@ -76,7 +76,9 @@ class NestedReader {
   std::string here() const { return path_.empty() ? name_ : entry_text(name_, path_); }
 
   const std::string& name_;
-  InstanceArray array_;
+  uint64_t ndim_;
+  std::vector<double> values_;
+  std::vector<std::vector<uint64_t>> offsets_;
   std::vector<int64_t> path_;
 };
 
@@ -98,8 +100,13 @@ InstanceArray read_array(const std::string& name, PyObject* given, uint64_t ndim
       data_error(name, "has " + dimensions(static_cast<uint64_t>(found)) +
                            ", the problem gives it " + std::to_string(ndim));
     }
+    // Read where they lie, not copied: the array is kept, by a reference released with the data,
+    // which the interpreter's thread does.
     py::numpy::Elements<double> elements = py::numpy::to_float64(value, found);
-    return InstanceArray::dense({elements.data.begin(), elements.data.end()}, elements.shape);
+    std::shared_ptr<const void> keeper(
+        new py::Ref(std::move(elements.owner)),
+        [](const void* owner) { delete static_cast<const py::Ref*>(owner); });
+    return InstanceArray::dense(elements.data, elements.shape, std::move(keeper));
   }
   return NestedReader(name, ndim).read(value);
 }

@@ -185,7 +185,7 @@ VN_TEST(errors_name_the_part_and_the_entry) {
 
 VN_TEST(jagged_rows_keep_their_lengths) {
   // [[1, 2], [], [3, 4, 5]] read level by level
-  InstanceArray jagged{2, {1, 2, 3, 4, 5}, {{0, 3}, {0, 2, 2, 5}}};
+  const InstanceArray jagged = InstanceArray::owning(2, {1, 2, 3, 4, 5}, {{0, 3}, {0, 2, 2, 5}});
   VN_CHECK(jagged.is_jagged_at(1));
   VN_CHECK(!jagged.is_jagged_at(0));
   const ArrayView last = whole(jagged).row(2);
