@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "evaluate/entry_text.hpp"
 #include "evaluate/part_errors.hpp"
@@ -11,6 +13,10 @@
 namespace vn {
 
 namespace {
+
+// Samples are shared among threads only by this many at least, and among this many at most.
+constexpr size_t kSamplesPerThread = size_t{1} << 14;
+constexpr size_t kMaxThreads = 8;
 
 double violation(ConstraintSense sense, double difference) {
   switch (sense) {
@@ -234,46 +240,75 @@ Evaluation evaluate(const Instance& instance, const SampleData& samples, size_t 
                       objective.quadratic.size() + objective.higher.size() +
                               objective.nonlinear.size() + instance.nodes.size() >
                           0;
-  SampleValues sample(instance, rows);
-  std::vector<double> values;
   const double sign = instance.sense == ProblemSense::Maximize ? -1.0 : 1.0;
-  for (size_t s = 0; s < count; ++s) {
-    if (s % 4096 == 4095) poll();
-    double value = objective.constant + linear.at(s);
-    if (gather) {
-      sample.load(s);
-      const double* x = sample.columns();
-      for (size_t t = 0; t < objective.quadratic.size(); ++t) {
-        value += objective.quadratic.coefficients[t] * x[objective.quadratic.a[t]] *
-                 x[objective.quadratic.b[t]];
+  // The samples of [first, last), each written to its own entries only.
+  const auto evaluate_samples = [&](size_t first, size_t last, bool polls) {
+    SampleValues sample(instance, rows);
+    std::vector<double> values;
+    for (size_t s = first; s < last; ++s) {
+      if (polls && s % 4096 == 4095) poll();
+      double value = objective.constant + linear.at(s);
+      if (gather) {
+        sample.load(s);
+        const double* x = sample.columns();
+        for (size_t t = 0; t < objective.quadratic.size(); ++t) {
+          value += objective.quadratic.coefficients[t] * x[objective.quadratic.a[t]] *
+                   x[objective.quadratic.b[t]];
+        }
+        for (size_t t = 0; t < objective.higher.size(); ++t)
+          value += sample.monomial(objective.higher, t);
+        for (size_t t = 0; t < objective.nonlinear.size(); ++t) {
+          value += sample.monomial(objective.nonlinear, t);
+        }
       }
-      for (size_t t = 0; t < objective.higher.size(); ++t)
-        value += sample.monomial(objective.higher, t);
-      for (size_t t = 0; t < objective.nonlinear.size(); ++t) {
-        value += sample.monomial(objective.nonlinear, t);
+      e.objective[s] = value;
+      double energy = sign * value;
+      for (size_t p = 0; p < instance.penalties.size(); ++p) {
+        part_values(instance.penalties[p], sample, values);
+        double total = 0;
+        for (double v : values) total += v;
+        (*penalties[p])[s] = total;
+        energy += total;
       }
+      auto sample_values =
+          e.constraint_values.empty() ? ValueMap::iterator() : e.constraint_values[s].begin();
+      for (size_t c = 0; c < instance.constraints.size(); ++c, ++sample_values) {
+        const InstancePart& part = instance.constraints[c];
+        part_values(part, sample, values);
+        double total = 0;
+        for (double v : values) total += violation(part.sense, v);
+        (*violations[c])[s] = total;
+        energy += total;
+        sample_values->second = values;
+      }
+      e.energy[s] = energy;
     }
-    e.objective[s] = value;
-    double energy = sign * value;
-    for (size_t p = 0; p < instance.penalties.size(); ++p) {
-      part_values(instance.penalties[p], sample, values);
-      double total = 0;
-      for (double v : values) total += v;
-      (*penalties[p])[s] = total;
-      energy += total;
-    }
-    auto sample_values =
-        e.constraint_values.empty() ? ValueMap::iterator() : e.constraint_values[s].begin();
-    for (size_t c = 0; c < instance.constraints.size(); ++c, ++sample_values) {
-      const InstancePart& part = instance.constraints[c];
-      part_values(part, sample, values);
-      double total = 0;
-      for (double v : values) total += violation(part.sense, v);
-      (*violations[c])[s] = total;
-      energy += total;
-      sample_values->second = values;
-    }
-    e.energy[s] = energy;
+  };
+  // Many samples are shared among the machine's cores: reading them is most of the work, and
+  // one core cannot read memory as fast as several. Only this thread asks whether to stop.
+  const size_t threads = count < kSamplesPerThread
+                             ? 1
+                             : std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                 count / kSamplesPerThread, kMaxThreads});
+  std::vector<std::thread> helpers;
+  std::vector<std::exception_ptr> failures(threads);
+  for (size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back([&, t] {
+      try {
+        evaluate_samples(count * t / threads, count * (t + 1) / threads, false);
+      } catch (...) {
+        failures[t] = std::current_exception();
+      }
+    });
+  }
+  try {
+    evaluate_samples(0, count / threads, true);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
   return e;
 }
