@@ -1,15 +1,26 @@
 #include "instance/assembly.hpp"
 
 #include <algorithm>
+#include <ranges>
+
+#include "instance/expansion.hpp"
 
 namespace vn {
 
 namespace {
 
+// Room for `extra` more items at once, at least doubling: the rows of a part come a chunk at a
+// time, and arrays that grow by push_back alone copy themselves again and again.
+template <class T, class Allocator>
+void make_room(std::vector<T, Allocator>& items, size_t extra) {
+  const size_t needed = items.size() + extra;
+  if (needed > items.capacity()) items.reserve(std::max(needed, 2 * items.capacity()));
+}
+
 // The positions of the monomials of each row, rows in order and each row's in their order:
 // row r's are at(start[r]) .. at(start[r + 1] - 1).
 struct Grouped {
-  std::vector<uint64_t> start;
+  Buffer<uint64_t> start;
   std::vector<uint64_t> order;  // none when the monomials are in row order already
   uint64_t at(uint64_t k) const { return order.empty() ? k : order[k]; }
 };
@@ -24,6 +35,21 @@ Grouped grouped(const Buffer<RowId>& rows, size_t count) {
   std::vector<uint64_t> next(g.start.begin(), g.start.end() - 1);
   for (uint64_t t = 0; t < rows.size(); ++t) g.order[next[rows[t]]++] = t;
   return g;
+}
+
+// The usual row: its columns increase, no function node, no zero. It is taken as it is.
+template <class At>
+bool is_plain(const Batch& batch, uint64_t first, uint64_t terms, At at) {
+  const FactorId* factors = batch.linear_factors.data();
+  const double* values = batch.linear_coefficients.data();
+  bool plain = true;
+  FactorId previous = -1;
+  for (uint64_t k = 0; k < terms; ++k) {
+    const uint64_t t = at(first + k);
+    plain &= factors[t] > previous && values[t] != 0;
+    previous = factors[t];
+  }
+  return plain;
 }
 
 void add_monomial(Monomials& into, double coefficient, std::span<const FactorId> factors) {
@@ -124,15 +150,7 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
   const uint64_t stamp = rows_seen_++;
   const FactorId* factors = batch.linear_factors.data();
   const double* values = batch.linear_coefficients.data();
-  // The usual row: its columns increase, no function node, no zero. It is copied as it is.
-  bool plain = true;
-  FactorId previous = -1;
-  for (uint64_t k = 0; k < terms; ++k) {
-    const uint64_t t = at(first + k);
-    plain &= factors[t] > previous && values[t] != 0;
-    previous = factors[t];
-  }
-  if (plain) {
+  if (is_plain(batch, first, terms, at)) {
     for (uint64_t k = 0; k < terms; ++k) {
       const uint64_t t = at(first + k);
       part.columns.push_back(factors[t]);
@@ -141,16 +159,14 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
     part.row_start.push_back(part.columns.size());
     return;
   }
-  if (stamp_.empty()) {
+  // A repeated column of a short row (a stencil's, a difference's) is found by looking back
+  // over the row; a long row's through the stamps, which cost a random read per term.
+  const bool short_row = terms <= kShortRow;
+  if (!short_row && stamp_.empty()) {
     stamp_.assign(columns_, UINT64_MAX);
     slot_.resize(columns_);
   }
-  // Written through pointers into room made beforehand: this loop runs once per term.
-  uint64_t end = part.columns.size();
-  part.columns.resize(end + terms);
-  part.coefficients.resize(part.columns.size());
-  ColumnId* columns = part.columns.data();
-  double* coefficients = part.coefficients.data();
+  const uint64_t begin = part.columns.size();
   bool cancelled = false;
   for (uint64_t k = 0; k < terms; ++k) {
     const uint64_t t = at(first + k);
@@ -159,72 +175,120 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
     if (is_node_factor(f)) {
       add_monomial(part.nonlinear, c, std::span<const FactorId>(&f, 1));
       part.nonlinear_rows.push_back(row);
+      continue;
+    }
+    uint64_t slot = UINT64_MAX;
+    if (short_row) {
+      for (uint64_t s = begin; s < part.columns.size(); ++s) {
+        if (part.columns[s] == f) slot = s;
+      }
     } else if (stamp_[static_cast<size_t>(f)] == stamp) {
-      double& merged = coefficients[slot_[static_cast<size_t>(f)]];
+      slot = slot_[static_cast<size_t>(f)];
+    }
+    if (slot != UINT64_MAX) {
+      double& merged = part.coefficients[slot];
       merged += c;
       cancelled |= merged == 0;
-    } else {
-      stamp_[static_cast<size_t>(f)] = stamp;
-      slot_[static_cast<size_t>(f)] = end;
-      columns[end] = f;
-      coefficients[end++] = c;
-      cancelled |= c == 0;
+      continue;
     }
+    if (!short_row) {
+      stamp_[static_cast<size_t>(f)] = stamp;
+      slot_[static_cast<size_t>(f)] = part.columns.size();
+    }
+    part.columns.push_back(f);
+    part.coefficients.push_back(c);
+    cancelled |= c == 0;
   }
   if (cancelled) {  // columns whose coefficients cancel are dropped
-    uint64_t kept = part.row_start.back();
-    for (uint64_t k = kept; k < end; ++k) {
-      if (coefficients[k] == 0) continue;
-      columns[kept] = columns[k];
-      coefficients[kept++] = coefficients[k];
+    uint64_t kept = begin;
+    for (uint64_t k = begin; k < part.columns.size(); ++k) {
+      if (part.coefficients[k] == 0) continue;
+      part.columns[kept] = part.columns[k];
+      part.coefficients[kept++] = part.coefficients[k];
     }
-    end = kept;
+    part.columns.resize(kept);
+    part.coefficients.resize(kept);
   }
-  part.columns.resize(end);
-  part.coefficients.resize(end);
-  part.row_start.push_back(end);
+  part.row_start.push_back(part.columns.size());
 }
 
-void Assembly::add_rows(Batch&& batch, InstancePart& part) {
+void Assembly::add_rows(Batch&& batch, InstancePart& part, uint64_t expected_rows) {
   const uint64_t first = part.rows;
-  const Grouped linear = grouped(batch.linear_rows, batch.rows);
-  const Grouped quadratic = grouped(batch.quadratic_rows, batch.rows);
-  const Grouped higher = grouped(batch.higher_rows, batch.rows);
+  Grouped linear = grouped(batch.linear_rows, batch.rows);
+  const auto same = [](uint64_t k) { return k; };
+  // The first batch of a part whose linear terms are in row order and every row plain (a sum's
+  // over a forall, as a rule) becomes the part's linear terms as it is, uncopied.
+  const bool taken =
+      first == 0 && linear.order.empty() &&
+      std::ranges::all_of(std::views::iota(size_t{0}, batch.rows), [&](size_t r) {
+        return is_plain(batch, linear.start[r], linear.start[r + 1] - linear.start[r], same);
+      });
+  if (taken) {
+    part.columns = std::move(batch.linear_factors);
+    part.coefficients = std::move(batch.linear_coefficients);
+    part.row_start = std::move(linear.start);
+    part.constant.reserve(std::clamp<uint64_t>(expected_rows, batch.rows, kMaxInstanceRows));
+  } else {
+    if (first == 0 && batch.rows != 0) {
+      const uint64_t rows = std::clamp<uint64_t>(expected_rows, batch.rows, kMaxInstanceRows);
+      const uint64_t terms = std::min<uint64_t>(batch.linear_factors.size() * rows / batch.rows,
+                                                kMaxInstanceMonomials);
+      part.columns.reserve(terms);
+      part.coefficients.reserve(terms);
+      part.row_start.reserve(rows + 1);
+      part.constant.reserve(rows);
+    }
+    make_room(part.columns, batch.linear_factors.size());
+    make_room(part.coefficients, batch.linear_factors.size());
+    make_room(part.row_start, batch.rows);
+    make_room(part.constant, batch.rows);
+  }
+  // Degrees a batch has no terms of are passed over: most parts are linear.
+  const bool quadratic_terms = !batch.quadratic_rows.empty();
+  const bool higher_terms = !batch.higher_rows.empty();
+  const Grouped quadratic = quadratic_terms ? grouped(batch.quadratic_rows, batch.rows) : Grouped{};
+  const Grouped higher = higher_terms ? grouped(batch.higher_rows, batch.rows) : Grouped{};
   std::vector<std::tuple<ColumnId, ColumnId, double>> pairs;
   std::vector<uint64_t> picked;
   for (size_t r = 0; r < batch.rows; ++r) {
     const uint64_t row = first + r;
     part.constant.push_back(batch.constant[r]);
 
-    add_linear(
-        batch, linear.start[r], linear.start[r + 1] - linear.start[r],
-        [&](uint64_t k) { return linear.at(k); }, part, row);
-
-    pairs.clear();
-    for (uint64_t k = quadratic.start[r]; k < quadratic.start[r + 1]; ++k) {
-      const uint64_t t = quadratic.at(k);
-      const FactorId a = batch.quadratic_a[t];
-      const FactorId b = batch.quadratic_b[t];
-      if (is_node_factor(a) || is_node_factor(b)) {
-        add_monomial(part.nonlinear, batch.quadratic_coefficients[t], std::array{a, b});
-        part.nonlinear_rows.push_back(row);
-      } else {
-        pairs.emplace_back(a, b, batch.quadratic_coefficients[t]);
-      }
+    if (!taken) {
+      add_linear(
+          batch, linear.start[r], linear.start[r + 1] - linear.start[r],
+          [&](uint64_t k) { return linear.at(k); }, part, row);
     }
-    merge_quadratic(pairs, part.quadratic, &part.quadratic_rows, row);
 
-    picked.clear();
-    for (uint64_t k = higher.start[r]; k < higher.start[r + 1]; ++k) {
-      const uint64_t t = higher.at(k);
-      if (has_node(factors_of(batch.higher, t))) {
-        add_monomial(part.nonlinear, batch.higher.coefficients[t], factors_of(batch.higher, t));
-        part.nonlinear_rows.push_back(row);
-      } else {
-        picked.push_back(t);
+    if (quadratic_terms) {
+      pairs.clear();
+      for (uint64_t k = quadratic.start[r]; k < quadratic.start[r + 1]; ++k) {
+        const uint64_t t = quadratic.at(k);
+        const FactorId a = batch.quadratic_a[t];
+        const FactorId b = batch.quadratic_b[t];
+        if (is_node_factor(a) || is_node_factor(b)) {
+          add_monomial(part.nonlinear, batch.quadratic_coefficients[t], std::array{a, b});
+          part.nonlinear_rows.push_back(row);
+        } else {
+          pairs.emplace_back(a, b, batch.quadratic_coefficients[t]);
+        }
       }
+      merge_quadratic(pairs, part.quadratic, &part.quadratic_rows, row);
     }
-    merge_higher(batch.higher, picked, part.higher, &part.higher_rows, row);
+
+    if (higher_terms) {
+      picked.clear();
+      for (uint64_t k = higher.start[r]; k < higher.start[r + 1]; ++k) {
+        const uint64_t t = higher.at(k);
+        if (has_node(factors_of(batch.higher, t))) {
+          add_monomial(part.nonlinear, batch.higher.coefficients[t], factors_of(batch.higher, t));
+          part.nonlinear_rows.push_back(row);
+        } else {
+          picked.push_back(t);
+        }
+      }
+      merge_higher(batch.higher, picked, part.higher, &part.higher_rows, row);
+    }
   }
   part.rows += batch.rows;
 }

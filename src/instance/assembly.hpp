@@ -16,8 +16,10 @@ class Assembly {
   explicit Assembly(uint64_t columns) : columns_(columns) {}
 
   void add_objective(Batch&& batch, InstanceObjective& objective);
-  // Appends the batch's rows to the part's, after its last.
-  void add_rows(Batch&& batch, InstancePart& part);
+  // Appends the batch's rows to the part's, after its last. The part is expected to have
+  // `expected_rows` rows in all: room for them is made at its first batch, at that batch's
+  // rate of terms per row.
+  void add_rows(Batch&& batch, InstancePart& part, uint64_t expected_rows);
 
  private:
   // Appends a row's linear terms, `terms` of them from position `first` of the batch (in the
@@ -25,6 +27,9 @@ class Assembly {
   template <class At>
   void add_linear(const Batch& batch, uint64_t first, uint64_t terms, At at, InstancePart& part,
                   uint64_t row);
+
+  // The longest row whose repeated columns are looked for within the row itself.
+  static constexpr uint64_t kShortRow = 16;
 
   uint64_t columns_;
   // For the merge of a row's linear terms that repeat a column: the last row a column was seen

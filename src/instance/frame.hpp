@@ -7,31 +7,9 @@
 #include <vector>
 
 #include "evaluate/instance_data.hpp"
+#include "instance/buffer.hpp"
 
 namespace vn {
-
-// A vector whose new entries are left as they are, not zeroed: the columns of a frame are
-// written in full once made, and zeroing them first would double the cost of every pass.
-template <class T>
-struct Uninitialized : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = Uninitialized<U>;
-  };
-  Uninitialized() = default;
-  template <class U>
-  Uninitialized(const Uninitialized<U>&) noexcept {}
-  template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-      ::new (static_cast<void*>(at)) U;
-    } else {
-      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-  }
-};
-template <class T>
-using Buffer = std::vector<T, Uninitialized<T>>;
 
 // Expansion works on many index tuples at once: a frame is a table whose rows are the tuples
 // the enclosing sums, products and forall lists give their elements, and every expression is

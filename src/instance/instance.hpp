@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "instance/buffer.hpp"
 #include "model/constraint/constraint.hpp"
 #include "model/expression/sub_kinds.hpp"
 #include "model/problem/problem.hpp"
@@ -85,7 +86,7 @@ struct QuadraticTerms {
 // holds the monomials that have a function node among their factors.
 struct InstanceObjective {
   double constant = 0;
-  std::vector<double> linear;  // one per column
+  Buffer<double> linear;  // one per column
   QuadraticTerms quadratic;    // each pair once
   Monomials higher;            // degree three and more, in columns only
   Monomials nonlinear;
@@ -101,11 +102,11 @@ struct InstancePart {
   uint64_t rows = 0;
   std::vector<std::string> elements;  // of the forall list, in order
   IndexTable forall;                  // rows x elements: each element's value, or its position
-  std::vector<double> constant;
+  Buffer<double> constant;
   // The linear terms, row by row (compressed sparse rows), each column once in a row.
-  std::vector<uint64_t> row_start{0};
-  std::vector<ColumnId> columns;
-  std::vector<double> coefficients;
+  Buffer<uint64_t> row_start{0};
+  Buffer<ColumnId> columns;
+  Buffer<double> coefficients;
   // Terms of higher degree with their rows, grouped by row in order.
   std::vector<uint64_t> quadratic_rows;
   QuadraticTerms quadratic;
@@ -119,8 +120,8 @@ struct InstancePart {
 struct Instance {
   ProblemSense sense = ProblemSense::Minimize;
   std::vector<InstanceVariable> variables;  // in name order, their columns one after another
-  std::vector<double> lower;                // one bound per column
-  std::vector<double> upper;
+  Buffer<double> lower;  // one bound per column
+  Buffer<double> upper;
   InstanceObjective objective;
   std::vector<InstancePart> constraints;  // in name order
   std::vector<InstancePart> penalties;    // in name order

@@ -13,7 +13,7 @@ void require(bool holds, const std::string& what) {
 }
 
 // Offsets into an array of `size` entries: from 0, never decreasing, ending at the size.
-void check_offsets(const std::vector<uint64_t>& offsets, uint64_t size, const std::string& what) {
+void check_offsets(std::span<const uint64_t> offsets, uint64_t size, const std::string& what) {
   require(!offsets.empty() && offsets.front() == 0 && offsets.back() == size &&
               std::is_sorted(offsets.begin(), offsets.end()),
           what + " are no offsets into its entries");

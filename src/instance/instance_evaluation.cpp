@@ -69,7 +69,7 @@ std::vector<const VariableSamples*> samples_of(const Instance& instance, const S
 class SampledLinear {
  public:
   SampledLinear(const Instance& instance, const std::vector<const VariableSamples*>& samples,
-                const std::vector<double>& coefficients) {
+                std::span<const double> coefficients) {
     for (size_t v = 0; v < instance.variables.size(); ++v) {
       const InstanceVariable& variable = instance.variables[v];
       Group group{samples[v], {}, {}};

@@ -94,7 +94,7 @@ class Builder {
   }
 
   // Appends each entry's bound.
-  void add_bound(std::vector<double>& into, ProgramNodeId id, bool is_array,
+  void add_bound(Buffer<double>& into, ProgramNodeId id, bool is_array,
                  const InstanceVariable& variable, const char* which) {
     if (is_array) {
       const std::span<const double> entries =
@@ -107,14 +107,27 @@ class Builder {
   }
 
   // Calls f(frame) for the index tuples of the forall list from item k on, a chunk at a time.
+  // Calls f(tuples, expected) for each chunk of the part's index tuples, `expected` the
+  // number of tuples the part is likely to have in all, judged from each level's first chunk.
   template <class F>
-  void for_each_tuples(const ProgramPart& part, const Frame& frame, size_t k, F&& f) {
-    if (k == part.forall.size()) return f(frame);
+  void for_each_tuples(const ProgramPart& part, const Frame& frame, size_t k, uint64_t expected,
+                       F&& f) {
+    if (k == part.forall.size()) return f(frame, expected);
     const ProgramBinding& binding = part.forall[k];
     // Without a condition every tuple is a row: too many are refused before any is made.
     const uint64_t limit = binding.condition == kNoNode ? kMaxInstanceRows - rows_ : UINT64_MAX;
-    expansion_.for_each_chunk(frame, binding, true, limit, "the forall",
-                              [&](const Frame& child) { for_each_tuples(part, child, k + 1, f); });
+    uint64_t candidates = 0;
+    expansion_.for_each_chunk(
+        frame, binding, true, limit, "the forall",
+        [&](const Frame& child) {
+          // A condition may keep any share of the candidates: past one, only the tuples seen.
+          const uint64_t per_row = candidates / std::max<size_t>(frame.rows(), 1);
+          const uint64_t next = binding.condition == kNoNode
+                                    ? std::min<uint64_t>(expected * per_row, kMaxInstanceRows)
+                                    : 0;
+          for_each_tuples(part, child, k + 1, std::max<uint64_t>(next, child.rows()), f);
+        },
+        &candidates);
   }
 
   InstancePart build_part(const ProgramPart& program_part, Assembly& assembly) {
@@ -125,12 +138,13 @@ class Builder {
       part.elements.push_back(program_.elements[binding.element]);
     }
     part.forall.columns = program_part.forall.size();
-    for_each_tuples(program_part, root_, 0, [&](const Frame& tuples) {
+    for_each_tuples(program_part, root_, 0, 1, [&](const Frame& tuples, uint64_t expected) {
       rows_ += tuples.rows();
       if (rows_ > kMaxInstanceRows) {
         data_error("the forall holds more index tuples than an instance may hold (" +
                    std::to_string(kMaxInstanceRows) + " in all)");
       }
+      if (part.rows == 0) part.forall.data.reserve(expected * part.forall.columns);
       add_forall_rows(program_part, tuples, part.forall);
       Batch rows = expansion_.expand(program_part.left, tuples);
       if (program_part.right != kNoNode) {
@@ -139,7 +153,7 @@ class Builder {
         add_into(rows, std::move(right));
       }
       expansion_.count_monomials(rows, "the part");
-      assembly.add_rows(std::move(rows), part);
+      assembly.add_rows(std::move(rows), part, expected);
     });
     return part;
   }

@@ -54,8 +54,8 @@ const char* sense_text(ConstraintSense sense) {
   return "==";
 }
 
-template <class T>
-py::Ref view(const std::vector<T>& data, PyObject* owner) {
+template <class T, class Allocator>
+py::Ref view(const std::vector<T, Allocator>& data, PyObject* owner) {
   return py::numpy::view(std::span<const T>(data), owner);
 }
 
@@ -178,25 +178,32 @@ PyTypeObject* compiled_instance_type() {
 
 // ---- the instance from arrays (unpickling)
 
-template <class T>
-std::vector<T> read_vector(PyObject* object) {
-  if constexpr (std::is_same_v<T, double>) {
-    const py::numpy::Elements<double> e = py::numpy::to_float64(object, 1);
-    return {e.data.begin(), e.data.end()};
-  } else {
-    const py::numpy::Elements<int64_t> e = py::numpy::to_int64(object, 1);
-    std::vector<T> values(e.data.size());
-    for (size_t k = 0; k < values.size(); ++k) {
-      const int64_t v = e.data[k];
-      if (!std::in_range<T>(v)) {
-        py::raise(PyExc_ValueError, "an instance's array holds " + std::to_string(v) +
-                                        ", out of the range of its entries");
+// A one-dimensional array's entries, read as the vector they are assigned to.
+struct ArrayReader {
+  PyObject* object;
+
+  template <class T, class Allocator>
+  operator std::vector<T, Allocator>() const {
+    if constexpr (std::is_same_v<T, double>) {
+      const py::numpy::Elements<double> e = py::numpy::to_float64(object, 1);
+      return {e.data.begin(), e.data.end()};
+    } else {
+      const py::numpy::Elements<int64_t> e = py::numpy::to_int64(object, 1);
+      std::vector<T, Allocator> values(e.data.size());
+      for (size_t k = 0; k < values.size(); ++k) {
+        const int64_t v = e.data[k];
+        if (!std::in_range<T>(v)) {
+          py::raise(PyExc_ValueError, "an instance's array holds " + std::to_string(v) +
+                                          ", out of the range of its entries");
+        }
+        values[k] = static_cast<T>(v);
       }
-      values[k] = static_cast<T>(v);
+      return values;
     }
-    return values;
   }
-}
+};
+
+ArrayReader read_vector(PyObject* object) { return {object}; }
 
 py::Ref item(PyObject* dict, const char* key) {
   if (!PyDict_Check(dict)) py::cannot_convert(dict, "dict");
@@ -209,15 +216,15 @@ py::Ref at(PyObject* sequence, Py_ssize_t i) { return py::check(PySequence_GetIt
 
 Monomials read_monomials(PyObject* tuple) {
   Monomials m;
-  m.start = read_vector<uint64_t>(at(tuple, 0).get());
-  m.factors = read_vector<FactorId>(at(tuple, 1).get());
-  m.coefficients = read_vector<double>(at(tuple, 2).get());
+  m.start = read_vector(at(tuple, 0).get());
+  m.factors = read_vector(at(tuple, 1).get());
+  m.coefficients = read_vector(at(tuple, 2).get());
   return m;
 }
 
 QuadraticTerms read_quadratic(PyObject* tuple) {
-  return {read_vector<ColumnId>(at(tuple, 0).get()), read_vector<ColumnId>(at(tuple, 1).get()),
-          read_vector<double>(at(tuple, 2).get())};
+  return {read_vector(at(tuple, 0).get()), read_vector(at(tuple, 1).get()),
+          read_vector(at(tuple, 2).get())};
 }
 
 ConstraintSense read_sense(PyObject* text) {
@@ -241,16 +248,16 @@ InstancePart read_part(PyObject* dict) {
   part.sense = read_sense(item(dict, "sense").get());
   part.rows = py::to_count(item(dict, "rows").get());
   part.elements = read_names(item(dict, "elements").get());
-  part.forall = {part.rows, part.elements.size(), read_vector<int64_t>(item(dict, "forall").get())};
-  part.constant = read_vector<double>(item(dict, "constant").get());
-  part.row_start = read_vector<uint64_t>(item(dict, "row_start").get());
-  part.columns = read_vector<ColumnId>(item(dict, "columns").get());
-  part.coefficients = read_vector<double>(item(dict, "coefficients").get());
-  part.quadratic_rows = read_vector<uint64_t>(item(dict, "quadratic_rows").get());
+  part.forall = {part.rows, part.elements.size(), read_vector(item(dict, "forall").get())};
+  part.constant = read_vector(item(dict, "constant").get());
+  part.row_start = read_vector(item(dict, "row_start").get());
+  part.columns = read_vector(item(dict, "columns").get());
+  part.coefficients = read_vector(item(dict, "coefficients").get());
+  part.quadratic_rows = read_vector(item(dict, "quadratic_rows").get());
   part.quadratic = read_quadratic(item(dict, "quadratic").get());
-  part.higher_rows = read_vector<uint64_t>(item(dict, "higher_rows").get());
+  part.higher_rows = read_vector(item(dict, "higher_rows").get());
   part.higher = read_monomials(item(dict, "higher").get());
-  part.nonlinear_rows = read_vector<uint64_t>(item(dict, "nonlinear_rows").get());
+  part.nonlinear_rows = read_vector(item(dict, "nonlinear_rows").get());
   part.nonlinear = read_monomials(item(dict, "nonlinear").get());
   return part;
 }
@@ -291,26 +298,27 @@ Instance read_instance(PyObject* dict) {
     }
     instance.variables.push_back(std::move(variable));
   }
-  instance.lower = read_vector<double>(item(dict, "lower").get());
-  instance.upper = read_vector<double>(item(dict, "upper").get());
+  instance.lower = read_vector(item(dict, "lower").get());
+  instance.upper = read_vector(item(dict, "upper").get());
   py::Ref objective = item(dict, "objective");
   instance.objective.constant = py::to_float(item(objective.get(), "constant").get());
-  instance.objective.linear = read_vector<double>(item(objective.get(), "linear").get());
+  instance.objective.linear = read_vector(item(objective.get(), "linear").get());
   instance.objective.quadratic = read_quadratic(item(objective.get(), "quadratic").get());
   instance.objective.higher = read_monomials(item(objective.get(), "higher").get());
   instance.objective.nonlinear = read_monomials(item(objective.get(), "nonlinear").get());
   instance.constraints = read_parts(item(dict, "constraints").get());
   instance.penalties = read_parts(item(dict, "penalties").get());
   py::Ref nodes = item(dict, "nodes");
-  for (uint8_t code : read_vector<uint8_t>(item(nodes.get(), "function").get())) {
+  const std::vector<uint8_t> codes = read_vector(item(nodes.get(), "function").get());
+  for (uint8_t code : codes) {
     if (code >= kNodeFunctionCount)
       py::raise(PyExc_ValueError, "an instance's node has no function");
     instance.nodes.function.push_back(static_cast<NodeFunction>(code));
   }
-  instance.nodes.first_argument = read_vector<uint64_t>(item(nodes.get(), "first_argument").get());
+  instance.nodes.first_argument = read_vector(item(nodes.get(), "first_argument").get());
   instance.nodes.argument_constant =
-      read_vector<double>(item(nodes.get(), "argument_constant").get());
-  instance.nodes.first_term = read_vector<uint64_t>(item(nodes.get(), "first_term").get());
+      read_vector(item(nodes.get(), "argument_constant").get());
+  instance.nodes.first_term = read_vector(item(nodes.get(), "first_term").get());
   instance.nodes.terms = read_monomials(item(nodes.get(), "terms").get());
   return instance;
 }

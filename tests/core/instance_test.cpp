@@ -83,10 +83,10 @@ VN_TEST(linear_rows_merge_and_drop_what_cancels) {
   VN_CHECK(instance.columns() == 3);
   const InstancePart& part = instance.constraints[0];
   VN_CHECK(part.rows == 3);
-  VN_CHECK((part.row_start == std::vector<uint64_t>{0, 1, 2, 3}));
-  VN_CHECK((part.columns == std::vector<ColumnId>{0, 1, 2}));
-  VN_CHECK((part.coefficients == std::vector<double>{2, 2, 2}));
-  VN_CHECK((part.constant == std::vector<double>{3 - 5, 3 - 6, 3 - 7}));
+  VN_CHECK((part.row_start == Buffer<uint64_t>{0, 1, 2, 3}));
+  VN_CHECK((part.columns == Buffer<ColumnId>{0, 1, 2}));
+  VN_CHECK((part.coefficients == Buffer<double>{2, 2, 2}));
+  VN_CHECK((part.constant == Buffer<double>{3 - 5, 3 - 6, 3 - 7}));
   VN_CHECK((part.forall.data == std::vector<int64_t>{0, 1, 2}));
 }
 
