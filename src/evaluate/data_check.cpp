@@ -1,6 +1,7 @@
 #include "evaluate/data_check.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "evaluate/entry_text.hpp"
@@ -36,9 +37,12 @@ std::vector<int64_t> coordinates_of(const InstanceArray& array, uint64_t k) {
 
 void check_numbers(const std::string& name, const PlaceholderUse& use, const InstanceArray& array) {
   // One pass that vectorises finds whether anything is wrong; only then is it looked for.
-  double sum = 0;
-  for (double v : array.values) sum += v * 0;  // NaN for NaN and infinities, 0 otherwise
-  if (sum == 0) return;
+  // NaN and the infinities have every exponent bit set; the bits are tested as integers, whose
+  // or the compiler may reorder, where a sum of doubles would be one chain of additions.
+  constexpr uint64_t kExponent = 0x7ff0000000000000;
+  bool special = false;
+  for (double v : array.values) special |= (std::bit_cast<uint64_t>(v) & kExponent) == kExponent;
+  if (!special) return;
   for (uint64_t k = 0; k < array.values.size(); ++k) {
     const double v = array.values[k];
     if (std::isfinite(v) || (std::isinf(v) && !use.bound_of.empty())) continue;

@@ -28,9 +28,19 @@ struct Grouped {
 Grouped grouped(const Buffer<RowId>& rows, size_t count) {
   Grouped g;
   g.start.assign(count + 1, 0);
+  if (std::is_sorted(rows.begin(), rows.end())) {
+    // Rows in order, as a sum's over a forall are: each row's run starts where the last ends.
+    // (Counting would add to one place per monomial, a long row's a chain of dependent adds.)
+    uint64_t t = 0;
+    for (size_t r = 0; r < count; ++r) {
+      g.start[r] = t;
+      while (t < rows.size() && rows[t] == r) ++t;
+    }
+    g.start[count] = t;
+    return g;
+  }
   for (RowId r : rows) ++g.start[r + 1];
   for (size_t r = 0; r < count; ++r) g.start[r + 1] += g.start[r];
-  if (std::is_sorted(rows.begin(), rows.end())) return g;
   g.order.resize(rows.size());
   std::vector<uint64_t> next(g.start.begin(), g.start.end() - 1);
   for (uint64_t t = 0; t < rows.size(); ++t) g.order[next[rows[t]]++] = t;

@@ -7,10 +7,13 @@
 
 namespace vn {
 
-// Asks the system to back a large block with huge pages where it can, as NumPy does for its
-// arrays: a fresh block is paid for a page fault at a time, and a huge page takes the faults
-// of 512 small ones. A small block, or a system without them, is left as it is.
-void advise_huge_pages(void* block, std::size_t bytes);
+// Large blocks are placed on huge-page boundaries and the system asked to back them with huge
+// pages, as NumPy does for its arrays: a fresh block is paid for a page fault at a time, and a
+// huge page takes the faults of 512 small ones. Smaller blocks are left to the usual allocator.
+inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
+inline constexpr std::size_t kLargeBlock = std::size_t{1} << 22;  // NumPy's threshold too
+void* allocate_large(std::size_t bytes);
+void free_large(void* block, std::size_t bytes);
 
 // A vector whose new entries are left as they are, not zeroed: the columns of a frame and the
 // terms of an instance are written in full once made, and zeroing them first would double the
@@ -25,9 +28,12 @@ struct Uninitialized : std::allocator<T> {
   template <class U>
   Uninitialized(const Uninitialized<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    T* at = std::allocator<T>::allocate(n);
-    advise_huge_pages(at, n * sizeof(T));
-    return at;
+    if (n * sizeof(T) < kLargeBlock) return std::allocator<T>::allocate(n);
+    return static_cast<T*>(allocate_large(n * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) {
+    if (n * sizeof(T) < kLargeBlock) return std::allocator<T>::deallocate(block, n);
+    free_large(block, n * sizeof(T));
   }
   template <class U, class... Args>
   void construct(U* at, Args&&... args) {
