@@ -9,7 +9,7 @@
 namespace vn {
 
 void* allocate_large(std::size_t bytes) {
-  void* block = ::operator new(bytes, std::align_val_t{kHugePage});
+  void* block = ::operator new (bytes, std::align_val_t{kHugePage});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   // Advice only: where the system declines, the block works as it is.
   madvise(block, bytes, MADV_HUGEPAGE);
@@ -18,7 +18,7 @@ void* allocate_large(std::size_t bytes) {
 }
 
 void free_large(void* block, std::size_t bytes) {
-  ::operator delete(block, bytes, std::align_val_t{kHugePage});
+  ::operator delete (block, bytes, std::align_val_t{kHugePage});
 }
 
 }  // namespace vn
