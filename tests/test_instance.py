@@ -59,6 +59,35 @@ def test_rows_of_a_forall_over_rows_of_data():
     assert sorted(first) == [x.columns[0, 0], x.columns[1, 0]]
 
 
+def twice_all_but_own(n):
+    """Row i: x[j] twice for each j, less x[i] twice, and x[0] less itself: 2 off the diagonal."""
+    x = vn.BinaryVar("x", shape=(n,))
+    i, j = vn.Element("i", belong_to=n), vn.Element("j", belong_to=n)
+    left = vn.sum(j, x[j]) + vn.sum(j, x[j]) - 2 * x[i] + x[0] - x[0]
+    return vn.Constraint("c", left <= 1, forall=[i]), 2 * (np.ones((n, n)) - np.eye(n))
+
+
+def difference(n):
+    """Row i: x[i + 1] - x[i], its columns out of order, over more rows than a chunk."""
+    x = vn.BinaryVar("x", shape=(n,))
+    i = vn.Element("i", belong_to=(0, n - 1))
+    matrix = scipy.sparse.diags([-np.ones(n - 1), np.ones(n - 1)], [0, 1], (n - 1, n))
+    return vn.Constraint("c", x[i + 1] - x[i] >= 0, forall=[i]), matrix
+
+
+# Short rows merge their repeated columns within the row, long ones through a table per column.
+@pytest.mark.parametrize("case, n", [(twice_all_but_own, 3), (twice_all_but_own, 40),
+                                     (difference, 10_000)])
+def test_repeated_columns_merge_and_what_cancels_drops(case, n):
+    constraint, expected = case(n)
+    problem = vn.Problem("p")
+    problem += constraint
+    part = problem.instantiate({}).constraints["c"]
+    expected = scipy.sparse.csr_array(expected)
+    assert abs(part.matrix(n) - expected).max() == 0
+    assert np.count_nonzero(part.coefficients) == len(part.coefficients) == expected.nnz
+
+
 def test_a_quadratic_objective_keeps_each_pair_once():
     problem, data, _ = max_cut()
     instance = problem.instantiate(data)

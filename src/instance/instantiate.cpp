@@ -106,9 +106,9 @@ class Builder {
     }
   }
 
-  // Calls f(frame) for the index tuples of the forall list from item k on, a chunk at a time.
-  // Calls f(tuples, expected) for each chunk of the part's index tuples, `expected` the
-  // number of tuples the part is likely to have in all, judged from each level's first chunk.
+  // Calls f(tuples, expected) for the index tuples of the forall list from item k on, a chunk
+  // at a time, `expected` the number of tuples the part is likely to have in all, judged from
+  // the candidates of each level's chunk.
   template <class F>
   void for_each_tuples(const ProgramPart& part, const Frame& frame, size_t k, uint64_t expected,
                        F&& f) {
