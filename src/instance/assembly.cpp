@@ -1,6 +1,7 @@
 #include "instance/assembly.hpp"
 
 #include <algorithm>
+#include <array>
 #include <ranges>
 
 #include "instance/expansion.hpp"
@@ -169,10 +170,38 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
     part.row_start.push_back(part.columns.size());
     return;
   }
-  // A repeated column of a short row (a stencil's, a difference's) is found by looking back
-  // over the row; a long row's through the stamps, which cost a random read per term.
-  const bool short_row = terms <= kShortRow;
-  if (!short_row && stamp_.empty()) {
+  if (terms <= kShortRow) {
+    // A short row (a stencil's, a difference's) is merged on the stack, each column looked for
+    // among the row's own; a long row's through the stamps, a random read per term.
+    std::array<ColumnId, kShortRow> columns;
+    std::array<double, kShortRow> coefficients;
+    size_t count = 0;
+    for (uint64_t k = 0; k < terms; ++k) {
+      const uint64_t t = at(first + k);
+      const FactorId f = factors[t];
+      if (is_node_factor(f)) {
+        add_monomial(part.nonlinear, values[t], std::span<const FactorId>(&f, 1));
+        part.nonlinear_rows.push_back(row);
+        continue;
+      }
+      size_t s = 0;
+      while (s < count && columns[s] != f) ++s;
+      if (s == count) {
+        columns[count] = f;
+        coefficients[count++] = values[t];
+      } else {
+        coefficients[s] += values[t];
+      }
+    }
+    for (size_t s = 0; s < count; ++s) {
+      if (coefficients[s] == 0) continue;  // columns whose coefficients cancel are dropped
+      part.columns.push_back(columns[s]);
+      part.coefficients.push_back(coefficients[s]);
+    }
+    part.row_start.push_back(part.columns.size());
+    return;
+  }
+  if (stamp_.empty()) {
     stamp_.assign(columns_, UINT64_MAX);
     slot_.resize(columns_);
   }
@@ -185,29 +214,17 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
     if (is_node_factor(f)) {
       add_monomial(part.nonlinear, c, std::span<const FactorId>(&f, 1));
       part.nonlinear_rows.push_back(row);
-      continue;
-    }
-    uint64_t slot = UINT64_MAX;
-    if (short_row) {
-      for (uint64_t s = begin; s < part.columns.size(); ++s) {
-        if (part.columns[s] == f) slot = s;
-      }
     } else if (stamp_[static_cast<size_t>(f)] == stamp) {
-      slot = slot_[static_cast<size_t>(f)];
-    }
-    if (slot != UINT64_MAX) {
-      double& merged = part.coefficients[slot];
+      double& merged = part.coefficients[slot_[static_cast<size_t>(f)]];
       merged += c;
       cancelled |= merged == 0;
-      continue;
-    }
-    if (!short_row) {
+    } else {
       stamp_[static_cast<size_t>(f)] = stamp;
       slot_[static_cast<size_t>(f)] = part.columns.size();
+      part.columns.push_back(f);
+      part.coefficients.push_back(c);
+      cancelled |= c == 0;
     }
-    part.columns.push_back(f);
-    part.coefficients.push_back(c);
-    cancelled |= c == 0;
   }
   if (cancelled) {  // columns whose coefficients cancel are dropped
     uint64_t kept = begin;

@@ -28,7 +28,7 @@ class Assembly {
   void add_linear(const Batch& batch, uint64_t first, uint64_t terms, At at, InstancePart& part,
                   uint64_t row);
 
-  // The longest row whose repeated columns are looked for within the row itself.
+  // The longest row merged on the stack.
   static constexpr uint64_t kShortRow = 16;
 
   uint64_t columns_;

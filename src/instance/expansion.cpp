@@ -120,6 +120,7 @@ Indices Expansion::whole_numbers(ProgramNodeId id, const Frame& frame) {
   if (element) {
     if (Indices cached = frame.cached_indices(node.id)) return cached;
   }
+  if (Indices sum = whole_sum(node, frame)) return sum;
   Numbers computed;
   const Numbers* n_pointer = nullptr;
   if (element) {
@@ -153,6 +154,37 @@ Indices Expansion::whole_numbers(ProgramNodeId id, const Frame& frame) {
   }
   if (element) frame.cache_indices(node.id, result);
   return result;
+}
+
+Indices Expansion::whole_sum(const ProgramNode& node, const Frame& frame) {
+  // At most a few terms: each is below 9e15, so that their sum cannot overflow.
+  if (node.op != Op::Commutative ||
+      static_cast<CommutativeKind>(node.kind) != CommutativeKind::Add || node.child_count > 8) {
+    return nullptr;
+  }
+  int64_t constant = 0;
+  std::vector<Indices> elements;
+  for (uint32_t k = 0; k < node.child_count; ++k) {
+    const ProgramNode& term = program_[program_.child(node, k)];
+    if (term.op == Op::Number && term.value == std::floor(term.value) &&
+        std::fabs(term.value) < 9.0e15) {
+      constant += static_cast<int64_t>(term.value);
+    } else if (Indices indices = term.op == Op::Element ? frame.cached_indices(term.id) : nullptr) {
+      elements.push_back(std::move(indices));
+    } else {
+      return nullptr;
+    }
+  }
+  if (elements.empty()) return nullptr;
+  auto sum = std::make_shared<Buffer<int64_t>>(frame.rows());
+  int64_t* out = sum->data();
+  const int64_t* first = elements[0]->data();
+  for (size_t r = 0; r < frame.rows(); ++r) out[r] = first[r] + constant;
+  for (size_t e = 1; e < elements.size(); ++e) {
+    const int64_t* more = elements[e]->data();
+    for (size_t r = 0; r < frame.rows(); ++r) out[r] += more[r];
+  }
+  return sum;
 }
 
 Numbers Expansion::element_numbers(const ProgramNode& node, const Frame& frame) {

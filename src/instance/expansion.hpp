@@ -82,6 +82,9 @@ class Expansion {
                           const Buffer<RowId>& parent_rows, const Buffer<uint64_t>& positions,
                           Indices& indices);
 
+  // An index such as i + 1 or t - 1, a sum of elements whose whole numbers are made and whole
+  // numbers, added up in whole numbers; null for any other node.
+  Indices whole_sum(const ProgramNode& node, const Frame& frame);
   Numbers element_numbers(const ProgramNode& node, const Frame& frame);
   Numbers reduce_numbers(const ProgramNode& node, const Frame& frame);
   Batch reduce(const ProgramNode& node, const Frame& frame);

@@ -67,7 +67,18 @@ Indices Frame::cached_indices(uint32_t element) const {
   for (const auto& [id, indices] : indices_) {
     if (id == element) return indices;
   }
-  return nullptr;
+  if (!parent_) return nullptr;
+  for (const auto& [id, values] : bound_) {
+    if (id == element) return nullptr;  // what the frames above keep is another binding's
+  }
+  const Indices above = parent_->cached_indices(element);
+  if (!above) return nullptr;
+  // Brought down as whole numbers, where the values would be brought down and converted again.
+  auto indices = std::make_shared<Buffer<int64_t>>(rows_);
+  const int64_t* from = above->data();
+  for (size_t r = 0; r < rows_; ++r) (*indices)[r] = from[parent_rows_[r]];
+  indices_.emplace_back(element, indices);
+  return indices;
 }
 
 void Frame::cache_indices(uint32_t element, Indices indices) const {

@@ -91,7 +91,8 @@ class Frame {
   // Keeps the rows whose flag is set, in order.
   void keep(const std::vector<uint8_t>& flags);
 
-  // The values of an element as indices, kept once made: an element indexes several arrays.
+  // The values of an element as indices, kept once made (an element indexes several arrays),
+  // here or by an enclosing frame; null when neither has made them.
   Indices cached_indices(uint32_t element) const;
   void cache_indices(uint32_t element, Indices indices) const;
 
