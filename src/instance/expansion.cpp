@@ -588,28 +588,34 @@ Batch Expansion::variable_entry(const ProgramNode& node, const Frame& frame,
   std::vector<Indices> indices;
   for (ProgramNodeId index : index_nodes) indices.push_back(whole_numbers(index, frame));
   const size_t rows = frame.rows();
-  // The row-major position of each row's entry: its only index, or the indices combined.
+  // The row-major position of each row's entry: its only index, or the indices combined. The
+  // largest index of each axis, found on the way, tells whether to look for a row to name (a
+  // negative index wraps above too).
   Buffer<uint64_t> combined;
   const int64_t* flat = indices.empty() ? nullptr : indices[0]->data();
-  if (indices.size() > 1) {
-    combined.assign(rows, 0);
-    for (size_t k = 0; k < indices.size(); ++k) {
-      const int64_t* index = indices[k]->data();
-      for (size_t r = 0; r < rows; ++r)
-        combined[r] = combined[r] * variable.shape[k] + uint64_t(index[r]);
-    }
-    flat = reinterpret_cast<const int64_t*>(combined.data());
-  }
+  bool inside = true;
   for (size_t k = 0; k < indices.size(); ++k) {
-    const int64_t* index = indices[k]->data();
+    const auto* index = reinterpret_cast<const uint64_t*>(indices[k]->data());
     const uint64_t length = variable.shape[k];
-    // A negative index wraps above too. The largest found in a pass that vectorises tells
-    // whether to look for the row to name.
     uint64_t largest = 0;
-    for (size_t r = 0; r < rows; ++r) largest = std::max(largest, static_cast<uint64_t>(index[r]));
-    if (rows == 0 || largest < length) continue;
+    if (indices.size() == 1) {
+      for (size_t r = 0; r < rows; ++r) largest = std::max(largest, index[r]);
+    } else if (k == 0) {
+      combined.assign(index, index + rows);
+      for (size_t r = 0; r < rows; ++r) largest = std::max(largest, index[r]);
+    } else {
+      for (size_t r = 0; r < rows; ++r) {
+        combined[r] = combined[r] * length + index[r];
+        largest = std::max(largest, index[r]);
+      }
+    }
+    inside &= rows == 0 || largest < length;
+  }
+  if (indices.size() > 1) flat = reinterpret_cast<const int64_t*>(combined.data());
+  for (size_t k = 0; !inside && k < indices.size(); ++k) {
+    const int64_t* index = indices[k]->data();
     for (size_t r = 0; r < rows; ++r) {
-      if (static_cast<uint64_t>(index[r]) >= length) {
+      if (static_cast<uint64_t>(index[r]) >= variable.shape[k]) {
         std::vector<int64_t> written;
         for (const Indices& each : indices) written.push_back((*each)[r]);
         data_error(entry_text(variable.name, written) +
