@@ -123,16 +123,7 @@ void merge_higher(const Monomials& from, std::vector<uint64_t>& picked, Monomial
 
 void Assembly::add_objective(Batch&& batch, InstanceObjective& objective) {
   objective.constant += batch.constant[0];
-  std::vector<FactorId> one(1);
-  for (size_t t = 0; t < batch.linear_factors.size(); ++t) {
-    const FactorId f = batch.linear_factors[t];
-    if (is_node_factor(f)) {
-      one[0] = f;
-      add_monomial(objective.nonlinear, batch.linear_coefficients[t], one);
-    } else {
-      objective.linear[static_cast<size_t>(f)] += batch.linear_coefficients[t];
-    }
-  }
+  add_objective_linear(batch, objective);
   std::vector<std::tuple<ColumnId, ColumnId, double>> pairs;
   for (size_t t = 0; t < batch.quadratic_a.size(); ++t) {
     const FactorId a = batch.quadratic_a[t];
@@ -153,6 +144,19 @@ void Assembly::add_objective(Batch&& batch, InstanceObjective& objective) {
     }
   }
   merge_higher(batch.higher, picked, objective.higher, nullptr, 0);
+}
+
+void Assembly::add_objective_linear(const Batch& batch, InstanceObjective& objective) {
+  std::vector<FactorId> one(1);
+  for (size_t t = 0; t < batch.linear_factors.size(); ++t) {
+    const FactorId f = batch.linear_factors[t];
+    if (is_node_factor(f)) {
+      one[0] = f;
+      add_monomial(objective.nonlinear, batch.linear_coefficients[t], one);
+    } else {
+      objective.linear[static_cast<size_t>(f)] += batch.linear_coefficients[t];
+    }
+  }
 }
 
 template <class At>

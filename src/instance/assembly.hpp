@@ -15,7 +15,11 @@ class Assembly {
  public:
   explicit Assembly(uint64_t columns) : columns_(columns) {}
 
+  // Adds a one-row batch to the objective.
   void add_objective(Batch&& batch, InstanceObjective& objective);
+  // Adds the linear terms of a batch of any rows to the objective: they merge into its dense
+  // costs in any order, where terms of higher degree are merged once all are in.
+  void add_objective_linear(const Batch& batch, InstanceObjective& objective);
   // Appends the batch's rows to the part's, after its last. The part is expected to have
   // `expected_rows` rows in all: room for them is made at its first batch, at that batch's
   // rate of terms per row.

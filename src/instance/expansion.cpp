@@ -680,30 +680,20 @@ Batch Expansion::reduce(const ProgramNode& node, const Frame& frame) {
   if (static_cast<ReductionKind>(node.kind) == ReductionKind::Prod)
     return product_over(reduction, frame);
   Batch sum = Batch::of_numbers(frame.rows(), Numbers::uniform(0));
-  // Without a condition, each index gives at least a monomial: too many indices are refused
-  // before any is expanded.
-  const uint64_t limit =
-      reduction.binding.condition == kNoNode ? kMaxInstanceMonomials - monomials_ : UINT64_MAX;
-  uint64_t candidates = 0;
-  for_each_chunk(
-      frame, reduction.binding, false, limit, "a sum",
-      [&](const Frame& child) {
-        Batch body = expand(reduction.body, child);
-        count_monomials(body, "a sum");
-        if (!sum.has_monomials() && reduction.binding.condition == kNoNode) {
-          // Room for every index's terms at the first chunk's rate, so that the sum does not
-          // copy itself as it grows. A condition may keep any share of the indices: a sum with
-          // one grows as it goes.
-          const uint64_t expected = std::min<uint64_t>(
-              body.linear_factors.size() * candidates / std::max<size_t>(child.rows(), 1),
-              kMaxInstanceMonomials);
-          sum.linear_rows.reserve(expected);
-          sum.linear_factors.reserve(expected);
-          sum.linear_coefficients.reserve(expected);
-        }
-        add_to_parents(sum, std::move(body), child.parent_rows());
-      },
-      &candidates);
+  for_each_summand(node, frame, [&](Batch&& body, const Frame& child, uint64_t candidates) {
+    if (!sum.has_monomials() && reduction.binding.condition == kNoNode) {
+      // Room for every index's terms at the first chunk's rate, so that the sum does not copy
+      // itself as it grows. A condition may keep any share of the indices: a sum with one
+      // grows as it goes.
+      const uint64_t expected = std::min<uint64_t>(
+          body.linear_factors.size() * candidates / std::max<size_t>(child.rows(), 1),
+          kMaxInstanceMonomials);
+      sum.linear_rows.reserve(expected);
+      sum.linear_factors.reserve(expected);
+      sum.linear_coefficients.reserve(expected);
+    }
+    add_to_parents(sum, std::move(body), child.parent_rows());
+  });
   return sum;
 }
 

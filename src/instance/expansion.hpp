@@ -52,6 +52,12 @@ class Expansion {
   void for_each_chunk(const Frame& frame, const ProgramBinding& binding, bool positions,
                       uint64_t limit, const char* what, F&& f, uint64_t* candidates = nullptr);
 
+  // Calls f(body, child, candidates) for the sum `node` over the rows of `frame`, a chunk of
+  // its indices at a time: `body` its body expanded at the rows of `child`, each one a row of
+  // `frame` (child.parent_rows()), `candidates` the number of index tuples in all.
+  template <class F>
+  void for_each_summand(const ProgramNode& node, const Frame& frame, F&& f);
+
   static uint32_t position_id(uint32_t element) { return element | (uint32_t{1} << 31); }
 
   // The whole number each row gives an index or a range end.
@@ -148,6 +154,24 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
     f(child);
     poll();
   }
+}
+
+template <class F>
+void Expansion::for_each_summand(const ProgramNode& node, const Frame& frame, F&& f) {
+  const ProgramReduction& reduction = program_.reductions[node.id];
+  // Without a condition, each index gives at least a monomial: too many indices are refused
+  // before any is expanded.
+  const uint64_t limit =
+      reduction.binding.condition == kNoNode ? kMaxInstanceMonomials - monomials_ : UINT64_MAX;
+  uint64_t candidates = 0;
+  for_each_chunk(
+      frame, reduction.binding, false, limit, "a sum",
+      [&](const Frame& child) {
+        Batch body = expand(reduction.body, child);
+        count_monomials(body, "a sum");
+        f(std::move(body), child, candidates);
+      },
+      &candidates);
 }
 
 }  // namespace vn

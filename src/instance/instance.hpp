@@ -86,9 +86,9 @@ struct QuadraticTerms {
 // holds the monomials that have a function node among their factors.
 struct InstanceObjective {
   double constant = 0;
-  Buffer<double> linear;  // one per column
-  QuadraticTerms quadratic;    // each pair once
-  Monomials higher;            // degree three and more, in columns only
+  Buffer<double> linear;     // one per column
+  QuadraticTerms quadratic;  // each pair once
+  Monomials higher;          // degree three and more, in columns only
   Monomials nonlinear;
   friend bool operator==(const InstanceObjective&, const InstanceObjective&) = default;
 };
@@ -120,7 +120,7 @@ struct InstancePart {
 struct Instance {
   ProblemSense sense = ProblemSense::Minimize;
   std::vector<InstanceVariable> variables;  // in name order, their columns one after another
-  Buffer<double> lower;  // one bound per column
+  Buffer<double> lower;                     // one bound per column
   Buffer<double> upper;
   InstanceObjective objective;
   std::vector<InstancePart> constraints;  // in name order

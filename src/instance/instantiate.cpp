@@ -46,11 +46,7 @@ class Builder {
     Assembly assembly(instance_.columns());
     instance_.objective.linear.assign(instance_.columns(), 0.0);
     if (program_.objective != kNoNode) {
-      in_part("the objective", [&] {
-        Batch objective = expansion_.expand(program_.objective, root_);
-        expansion_.count_monomials(objective, "the objective");
-        assembly.add_objective(std::move(objective), instance_.objective);
-      });
+      in_part("the objective", [&] { add_objective(assembly); });
     }
     for (const ProgramPart& part : program_.constraints) {
       in_part("constraint " + part.name,
@@ -91,6 +87,50 @@ class Builder {
       }
       instance_.variables.push_back(std::move(columns));
     }
+  }
+
+  // The objective, a term at a time where it is a sum of terms: the linear terms of a sum go
+  // into the costs as each chunk of its indices is expanded, without being gathered first. The
+  // constant and the terms of higher degree of every term are added once all are in, as the
+  // objective's pairs and monomials are merged across its terms.
+  void add_objective(Assembly& assembly) {
+    Batch rest = Batch::of_numbers(1, Numbers::uniform(0));
+    double constant = 0;
+    // Adds a batch's constant to `term`, its linear terms to the costs, and the rest to `rest`.
+    const auto add = [&](Batch&& batch, double& term, const Buffer<RowId>& parents) {
+      if (!(batch.constant.is_uniform() && batch.constant.value() == 0)) {
+        for (size_t r = 0; r < batch.rows; ++r) term += batch.constant[r];
+      }
+      assembly.add_objective_linear(batch, instance_.objective);
+      if (batch.quadratic_coefficients.empty() && batch.higher.size() == 0) return;
+      batch.constant = Numbers::uniform(0);
+      batch.linear_rows.clear();
+      batch.linear_factors.clear();
+      batch.linear_coefficients.clear();
+      add_to_parents(rest, std::move(batch), parents);
+    };
+    const ProgramNode& top = program_[program_.objective];
+    const bool terms = top.op == Op::Commutative && top.has_variable &&
+                       static_cast<CommutativeKind>(top.kind) == CommutativeKind::Add;
+    const Buffer<RowId> root_row(1, 0);
+    for (uint32_t k = 0; k < (terms ? top.child_count : 1); ++k) {
+      const ProgramNodeId id = terms ? program_.child(top, k) : program_.objective;
+      const ProgramNode& term = program_[id];
+      double term_constant = 0;
+      if (term.op == Op::Reduction && term.has_variable &&
+          static_cast<ReductionKind>(term.kind) == ReductionKind::Sum) {
+        expansion_.for_each_summand(term, root_, [&](Batch&& body, const Frame& child, uint64_t) {
+          add(std::move(body), term_constant, child.parent_rows());
+        });
+      } else {
+        Batch batch = expansion_.expand(id, root_);
+        expansion_.count_monomials(batch, "the objective");
+        add(std::move(batch), term_constant, root_row);
+      }
+      constant += term_constant;
+    }
+    rest.constant = Numbers::uniform(constant);
+    assembly.add_objective(std::move(rest), instance_.objective);
   }
 
   // Appends each entry's bound.
