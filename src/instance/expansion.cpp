@@ -680,7 +680,9 @@ Batch Expansion::reduce(const ProgramNode& node, const Frame& frame) {
   if (static_cast<ReductionKind>(node.kind) == ReductionKind::Prod)
     return product_over(reduction, frame);
   Batch sum = Batch::of_numbers(frame.rows(), Numbers::uniform(0));
-  for_each_summand(node, frame, [&](Batch&& body, const Frame& child, uint64_t candidates) {
+  for_each_sum_chunk(node, frame, [&](const Frame& child, uint64_t candidates) {
+    Batch body = expand(reduction.body, child);
+    count_monomials(body, "a sum");
     if (!sum.has_monomials() && reduction.binding.condition == kNoNode) {
       // Room for every index's terms at the first chunk's rate, so that the sum does not copy
       // itself as it grows. A condition may keep any share of the indices: a sum with one

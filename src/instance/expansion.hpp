@@ -52,11 +52,11 @@ class Expansion {
   void for_each_chunk(const Frame& frame, const ProgramBinding& binding, bool positions,
                       uint64_t limit, const char* what, F&& f, uint64_t* candidates = nullptr);
 
-  // Calls f(body, child, candidates) for the sum `node` over the rows of `frame`, a chunk of
-  // its indices at a time: `body` its body expanded at the rows of `child`, each one a row of
-  // `frame` (child.parent_rows()), `candidates` the number of index tuples in all.
+  // Calls f(child, candidates) for the sum `node` over the rows of `frame`, a chunk of its
+  // index tuples at a time: each row of `child` one tuple of a row of `frame`
+  // (child.parent_rows()), `candidates` the number of tuples in all.
   template <class F>
-  void for_each_summand(const ProgramNode& node, const Frame& frame, F&& f);
+  void for_each_sum_chunk(const ProgramNode& node, const Frame& frame, F&& f);
 
   static uint32_t position_id(uint32_t element) { return element | (uint32_t{1} << 31); }
 
@@ -157,7 +157,7 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
 }
 
 template <class F>
-void Expansion::for_each_summand(const ProgramNode& node, const Frame& frame, F&& f) {
+void Expansion::for_each_sum_chunk(const ProgramNode& node, const Frame& frame, F&& f) {
   const ProgramReduction& reduction = program_.reductions[node.id];
   // Without a condition, each index gives at least a monomial: too many indices are refused
   // before any is expanded.
@@ -166,12 +166,7 @@ void Expansion::for_each_summand(const ProgramNode& node, const Frame& frame, F&
   uint64_t candidates = 0;
   for_each_chunk(
       frame, reduction.binding, false, limit, "a sum",
-      [&](const Frame& child) {
-        Batch body = expand(reduction.body, child);
-        count_monomials(body, "a sum");
-        f(std::move(body), child, candidates);
-      },
-      &candidates);
+      [&](const Frame& child) { f(child, candidates); }, &candidates);
 }
 
 }  // namespace vn

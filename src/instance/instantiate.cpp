@@ -5,6 +5,7 @@
 #include "evaluate/entry_text.hpp"
 #include "evaluate/part_errors.hpp"
 #include "instance/assembly.hpp"
+#include "model/depth_guard.hpp"
 #include "model/error.hpp"
 
 namespace vn {
@@ -89,48 +90,60 @@ class Builder {
     }
   }
 
-  // The objective, a term at a time where it is a sum of terms: the linear terms of a sum go
-  // into the costs as each chunk of its indices is expanded, without being gathered first. The
-  // constant and the terms of higher degree of every term are added once all are in, as the
-  // objective's pairs and monomials are merged across its terms.
+  // The objective, a term at a time where it is a sum of terms. A sum, and the sums directly
+  // within it, go into the costs a chunk of indices at a time, without being gathered first;
+  // their constants add up row by row as a gathered sum's would. The terms of higher degree of
+  // every term are merged once all are in, as the objective's pairs and monomials are merged
+  // across its terms.
   void add_objective(Assembly& assembly) {
     Batch rest = Batch::of_numbers(1, Numbers::uniform(0));
     double constant = 0;
-    // Adds a batch's constant to `term`, its linear terms to the costs, and the rest to `rest`.
-    const auto add = [&](Batch&& batch, double& term, const Buffer<RowId>& parents) {
-      if (!(batch.constant.is_uniform() && batch.constant.value() == 0)) {
-        for (size_t r = 0; r < batch.rows; ++r) term += batch.constant[r];
-      }
-      assembly.add_objective_linear(batch, instance_.objective);
-      if (batch.quadratic_coefficients.empty() && batch.higher.size() == 0) return;
-      batch.constant = Numbers::uniform(0);
-      batch.linear_rows.clear();
-      batch.linear_factors.clear();
-      batch.linear_coefficients.clear();
-      add_to_parents(rest, std::move(batch), parents);
-    };
     const ProgramNode& top = program_[program_.objective];
     const bool terms = top.op == Op::Commutative && top.has_variable &&
                        static_cast<CommutativeKind>(top.kind) == CommutativeKind::Add;
-    const Buffer<RowId> root_row(1, 0);
     for (uint32_t k = 0; k < (terms ? top.child_count : 1); ++k) {
-      const ProgramNodeId id = terms ? program_.child(top, k) : program_.objective;
-      const ProgramNode& term = program_[id];
-      double term_constant = 0;
-      if (term.op == Op::Reduction && term.has_variable &&
-          static_cast<ReductionKind>(term.kind) == ReductionKind::Sum) {
-        expansion_.for_each_summand(term, root_, [&](Batch&& body, const Frame& child, uint64_t) {
-          add(std::move(body), term_constant, child.parent_rows());
-        });
-      } else {
-        Batch batch = expansion_.expand(id, root_);
-        expansion_.count_monomials(batch, "the objective");
-        add(std::move(batch), term_constant, root_row);
-      }
-      constant += term_constant;
+      Buffer<double> term_constant;
+      add_objective_term(terms ? program_.child(top, k) : program_.objective, root_,
+                         "the objective", term_constant, rest, assembly);
+      if (!term_constant.empty()) constant += term_constant[0];
     }
     rest.constant = Numbers::uniform(constant);
     assembly.add_objective(std::move(rest), instance_.objective);
+  }
+
+  // Adds the expression `id` at every row of `frame` to the objective: each row's constant to
+  // `constants` (one per row, made on first need), its linear terms to the costs, and its
+  // terms of higher degree to `rest`.
+  void add_objective_term(ProgramNodeId id, const Frame& frame, const char* what,
+                          Buffer<double>& constants, Batch& rest, Assembly& assembly) {
+    DepthGuard guard;
+    const ProgramNode& node = program_[id];
+    if (node.op == Op::Reduction && node.has_variable &&
+        static_cast<ReductionKind>(node.kind) == ReductionKind::Sum) {
+      expansion_.for_each_sum_chunk(node, frame, [&](const Frame& child, uint64_t) {
+        Buffer<double> inner;
+        add_objective_term(program_.reductions[node.id].body, child, "a sum", inner, rest,
+                           assembly);
+        if (inner.empty()) return;
+        if (constants.empty()) constants.assign(frame.rows(), 0.0);
+        const RowId* parent = child.parent_rows().data();
+        for (size_t r = 0; r < child.rows(); ++r) constants[parent[r]] += inner[r];
+      });
+      return;
+    }
+    Batch batch = expansion_.expand(id, frame);
+    expansion_.count_monomials(batch, what);
+    if (!(batch.constant.is_uniform() && batch.constant.value() == 0)) {
+      if (constants.empty()) constants.assign(frame.rows(), 0.0);
+      for (size_t r = 0; r < batch.rows; ++r) constants[r] += batch.constant[r];
+    }
+    assembly.add_objective_linear(batch, instance_.objective);
+    if (batch.quadratic_coefficients.empty() && batch.higher.size() == 0) return;
+    batch.constant = Numbers::uniform(0);
+    batch.linear_rows.clear();
+    batch.linear_factors.clear();
+    batch.linear_coefficients.clear();
+    add_to_parents(rest, std::move(batch), Buffer<RowId>(frame.rows(), 0));  // the one row
   }
 
   // Appends each entry's bound.
