@@ -98,6 +98,24 @@ def test_a_quadratic_objective_keeps_each_pair_once():
     np.testing.assert_array_equal(instance.objective.linear, [3, 2, 3, 2])  # degree of each node
 
 
+def test_an_objective_of_sums_over_many_chunks_merges_across_its_terms():
+    # Each sum's terms go into the objective a chunk of its indices at a time (n * n indices are
+    # several chunks): each pair once across chunks and terms, the constants summed in full.
+    n = 100
+    x = vn.BinaryVar("x", shape=(n,))
+    i, j = vn.Element("i", belong_to=n), vn.Element("j", belong_to=n)
+    problem = vn.Problem("p")
+    problem += vn.sum([i, j], x[i] * x[j] + 0.5) + vn.sum(i, x[i] * x[i] + 2 * x[i] - x[0] * x[1])
+    objective = problem.instantiate({}).objective
+    q = objective.quadratic
+    coefficients = dict(zip(zip(q.a.tolist(), q.b.tolist()), q.coefficients.tolist()))
+    expected = {(a, b): 2.0 for a in range(n) for b in range(a, n)}  # x[a] x[b] and x[b] x[a]
+    expected[0, 1] -= n
+    assert coefficients == expected
+    assert objective.constant == 0.5 * n * n
+    np.testing.assert_array_equal(objective.linear, 2)
+
+
 @pytest.mark.parametrize("build", MODELS, ids=lambda build: build.__name__)
 def test_the_instance_evaluates_as_the_problem(build):
     problem, data, _ = build()
