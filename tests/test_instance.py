@@ -98,6 +98,23 @@ def test_a_quadratic_objective_keeps_each_pair_once():
     np.testing.assert_array_equal(instance.objective.linear, [3, 2, 3, 2])  # degree of each node
 
 
+def test_elements_over_ranges_under_conditions_read_as_numbers_and_indices():
+    # An element over a range is kept as whole numbers, made numbers only where the model
+    # computes with it; the rows a condition drops are dropped from both.
+    x = vn.ContinuousVar("x", shape=(7,), lower_bound=0, upper_bound=10)
+    i = vn.Element("i", belong_to=7)
+    problem = vn.Problem("p")
+    problem += vn.sum((i, (i % 2 == 0) & (i != 0)), i * x[i] + 0.5 * i)
+    problem += vn.Constraint("c", x[i] - x[i - 1] <= i * 1.5, forall=[(i, i >= 3)])
+    instance = problem.instantiate({})
+    np.testing.assert_array_equal(instance.objective.linear, [0, 0, 2, 0, 4, 0, 6])
+    assert instance.objective.constant == 6
+    c = instance.constraints["c"]
+    np.testing.assert_array_equal(c.forall.ravel(), [3, 4, 5, 6])
+    np.testing.assert_array_equal(c.rhs, [4.5, 6, 7.5, 9])
+    np.testing.assert_array_equal(dense(c, 7), np.eye(7, k=1)[2:6] - np.eye(7)[2:6])
+
+
 def test_an_objective_of_sums_over_many_chunks_merges_across_its_terms():
     # Each sum's terms go into the objective a chunk of its indices at a time (n * n indices are
     # several chunks): each pair once across chunks and terms, the constants summed in full.

@@ -472,19 +472,18 @@ Expansion::Domain Expansion::domain(const Frame& frame, const ProgramBinding& bi
   return d;
 }
 
-ElementValues Expansion::values_in(const Domain& d, const ProgramBinding& binding,
-                                   const Buffer<RowId>& parent_rows,
-                                   const Buffer<uint64_t>& positions, Indices& indices) {
+std::optional<ElementValues> Expansion::values_in(const Domain& d, const ProgramBinding& binding,
+                                                  const Buffer<RowId>& parent_rows,
+                                                  const Buffer<uint64_t>& positions,
+                                                  Indices& indices) {
   const size_t rows = parent_rows.size();
   if (binding.domain.is_range) {
     auto whole = std::make_shared<Buffer<int64_t>>(rows);
-    Buffer<double> values(rows);
     for (size_t r = 0; r < rows; ++r) {
       (*whole)[r] = d.range_start[parent_rows[r]] + static_cast<int64_t>(positions[r]);
-      values[r] = static_cast<double>((*whole)[r]);
     }
     indices = std::move(whole);
-    return Numbers::per_row(std::move(values));
+    return std::nullopt;
   }
   const InstanceArray& array = *d.rows.array;
   const std::vector<uint64_t>& offsets = array.offsets[d.rows.level];

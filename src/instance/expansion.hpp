@@ -83,10 +83,11 @@ class Expansion {
     Buffer<uint64_t> counts;
   };
   Domain domain(const Frame& frame, const ProgramBinding& binding);
-  // The values of the element at the given rows; for a range, also as `indices`.
-  ElementValues values_in(const Domain& domain, const ProgramBinding& binding,
-                          const Buffer<RowId>& parent_rows, const Buffer<uint64_t>& positions,
-                          Indices& indices);
+  // The values of the element at the given rows; for a range, none: they are whole numbers,
+  // made as `indices` only.
+  std::optional<ElementValues> values_in(const Domain& domain, const ProgramBinding& binding,
+                                         const Buffer<RowId>& parent_rows,
+                                         const Buffer<uint64_t>& positions, Indices& indices);
 
   // An index such as i + 1 or t - 1, a sum of elements whose whole numbers are made and whole
   // numbers, added up in whole numbers; null for any other node.
@@ -143,13 +144,15 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
     parent_rows.resize(filled);
     std::vector<std::pair<uint32_t, ElementValues>> bound;
     Indices whole;  // the values of a range, whole numbers as they are made
-    bound.emplace_back(binding.element, values_in(d, binding, parent_rows, at, whole));
+    if (std::optional<ElementValues> values = values_in(d, binding, parent_rows, at, whole)) {
+      bound.emplace_back(binding.element, std::move(*values));
+    }
     if (positions) {
       Buffer<double> numbers(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(filled));
       bound.emplace_back(position_id(binding.element), Numbers::per_row(std::move(numbers)));
     }
     Frame child(frame, std::move(parent_rows), std::move(bound));
-    if (whole) child.cache_indices(binding.element, std::move(whole));
+    if (whole) child.bind_whole(binding.element, std::move(whole));
     if (binding.condition != kNoNode) child.keep(holds(binding.condition, child));
     f(child);
     poll();

@@ -1,5 +1,7 @@
 #include "instance/frame.hpp"
 
+#include <algorithm>
+
 namespace vn {
 
 namespace {
@@ -42,6 +44,13 @@ const ElementValues* Frame::values_of(uint32_t id) const {
   for (const auto& [bound, values] : inherited_) {
     if (bound == id) return values.get();
   }
+  if (std::find(whole_.begin(), whole_.end(), id) != whole_.end()) {
+    const Indices whole = cached_indices(id);
+    Buffer<double> numbers(whole->begin(), whole->end());
+    inherited_.emplace_back(id,
+                            std::make_unique<ElementValues>(Numbers::per_row(std::move(numbers))));
+    return inherited_.back().second.get();
+  }
   if (!parent_) return nullptr;
   const ElementValues* above = parent_->values_of(id);
   if (!above) return nullptr;
@@ -58,9 +67,21 @@ void Frame::keep(const std::vector<uint8_t>& flags) {
       keep_flagged(views->items, flags);
     }
   }
+  // The elements bound by their whole numbers keep them; the rest is made again on need.
+  std::vector<std::pair<uint32_t, Indices>> kept;
+  for (uint32_t element : whole_) {
+    auto values = std::make_shared<Buffer<int64_t>>(*cached_indices(element));
+    keep_flagged(*values, flags);
+    kept.emplace_back(element, std::move(values));
+  }
   inherited_.clear();
-  indices_.clear();
+  indices_ = std::move(kept);
   rows_ = parent_rows_.size();
+}
+
+void Frame::bind_whole(uint32_t element, Indices values) {
+  whole_.push_back(element);
+  indices_.emplace_back(element, std::move(values));
 }
 
 Indices Frame::cached_indices(uint32_t element) const {
@@ -71,6 +92,7 @@ Indices Frame::cached_indices(uint32_t element) const {
   for (const auto& [id, values] : bound_) {
     if (id == element) return nullptr;  // what the frames above keep is another binding's
   }
+  if (std::find(whole_.begin(), whole_.end(), element) != whole_.end()) return nullptr;
   const Indices above = parent_->cached_indices(element);
   if (!above) return nullptr;
   // Brought down as whole numbers, where the values would be brought down and converted again.

@@ -95,6 +95,9 @@ class Frame {
   // here or by an enclosing frame; null when neither has made them.
   Indices cached_indices(uint32_t element) const;
   void cache_indices(uint32_t element, Indices indices) const;
+  // Binds an element over a range here by its values as whole numbers, as they are made: most
+  // such elements only index, and their values as numbers are made on first need.
+  void bind_whole(uint32_t element, Indices values);
 
  private:
   size_t rows_;
@@ -105,6 +108,7 @@ class Frame {
   // pointer of its own, so that what values_of returned stays where it is.
   mutable std::vector<std::pair<uint32_t, std::unique_ptr<ElementValues>>> inherited_;
   mutable std::vector<std::pair<uint32_t, Indices>> indices_;
+  std::vector<uint32_t> whole_;  // the elements bound by bind_whole
 };
 
 }  // namespace vn
