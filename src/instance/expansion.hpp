@@ -45,7 +45,8 @@ class Expansion {
   // Calls f(child) for the rows `binding` gives the rows of `frame`: each row repeated for each
   // value of the element whose condition holds, a chunk of at most kChunkRows rows at a time,
   // in order. With `positions`, the child also binds position_id(element) to each value's
-  // position among the values the element takes. `limit` bounds the rows before conditions
+  // position among the values the element takes (not for a range: its values are whole
+  // numbers, which a forall table holds as they are). `limit` bounds the rows before conditions
   // (refused beyond it, naming `what`: "a sum", "the forall"), and is told in `candidates`
   // where given, before the first chunk.
   template <class F>
@@ -147,7 +148,7 @@ void Expansion::for_each_chunk(const Frame& frame, const ProgramBinding& binding
     if (std::optional<ElementValues> values = values_in(d, binding, parent_rows, at, whole)) {
       bound.emplace_back(binding.element, std::move(*values));
     }
-    if (positions) {
+    if (positions && !whole) {
       Buffer<double> numbers(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(filled));
       bound.emplace_back(position_id(binding.element), Numbers::per_row(std::move(numbers)));
     }

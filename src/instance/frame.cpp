@@ -79,6 +79,16 @@ void Frame::keep(const std::vector<uint8_t>& flags) {
   rows_ = parent_rows_.size();
 }
 
+Indices Frame::whole_values(uint32_t element) const {
+  if (std::find(whole_.begin(), whole_.end(), element) != whole_.end()) {
+    return cached_indices(element);
+  }
+  for (const auto& [id, values] : bound_) {
+    if (id == element) return nullptr;
+  }
+  return parent_ && parent_->whole_values(element) ? cached_indices(element) : nullptr;
+}
+
 void Frame::bind_whole(uint32_t element, Indices values) {
   whole_.push_back(element);
   indices_.emplace_back(element, std::move(values));

@@ -98,6 +98,9 @@ class Frame {
   // Binds an element over a range here by its values as whole numbers, as they are made: most
   // such elements only index, and their values as numbers are made on first need.
   void bind_whole(uint32_t element, Indices values);
+  // The values of an element bound so, here or by an enclosing frame; null for an element
+  // bound otherwise.
+  Indices whole_values(uint32_t element) const;
 
  private:
   size_t rows_;

@@ -220,13 +220,18 @@ class Builder {
     table.rows += tuples.rows();
     for (size_t k = 0; k < columns; ++k) {
       const uint32_t element = part.forall[k].element;
+      int64_t* out = table.data.data() + first + k;
+      if (const Indices whole = tuples.whole_values(element)) {  // an element over a range
+        for (size_t r = 0; r < tuples.rows(); ++r) out[r * columns] = (*whole)[r];
+        continue;
+      }
       const Numbers* values = std::get_if<Numbers>(tuples.values_of(element));
       const Numbers& positions =
           std::get<Numbers>(*tuples.values_of(Expansion::position_id(element)));
       for (size_t r = 0; r < tuples.rows(); ++r) {
         const double v = values ? (*values)[r] : 0.0;
         const bool whole = values && v == std::floor(v) && std::fabs(v) < 9.0e15;
-        table.data[first + r * columns + k] = static_cast<int64_t>(whole ? v : positions[r]);
+        out[r * columns] = static_cast<int64_t>(whole ? v : positions[r]);
       }
     }
   }
