@@ -40,9 +40,23 @@ Grouped grouped(const Buffer<RowId>& rows, size_t count) {
     g.start[count] = t;
     return g;
   }
+  g.order.resize(rows.size());
+  // Rows 0, 1, ... repeated, as the terms of a sum of expressions that are each one term a row
+  // (a stencil's) are: row r's k-th term is the k-th repeat's r-th.
+  bool repeated = count != 0 && rows.size() % count == 0;
+  for (uint64_t t = 0; repeated && t < rows.size(); t += count) {
+    for (size_t r = 0; r < count; ++r) repeated &= rows[t + r] == r;
+  }
+  if (repeated) {
+    const uint64_t each = rows.size() / count;
+    for (size_t r = 0; r <= count; ++r) g.start[r] = r * each;
+    for (size_t r = 0; r < count; ++r) {
+      for (uint64_t k = 0; k < each; ++k) g.order[r * each + k] = k * count + r;
+    }
+    return g;
+  }
   for (RowId r : rows) ++g.start[r + 1];
   for (size_t r = 0; r < count; ++r) g.start[r + 1] += g.start[r];
-  g.order.resize(rows.size());
   std::vector<uint64_t> next(g.start.begin(), g.start.end() - 1);
   for (uint64_t t = 0; t < rows.size(); ++t) g.order[next[rows[t]]++] = t;
   return g;
