@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 
 #include "instance/expansion.hpp"
 
@@ -263,11 +262,10 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part, uint64_t expected_row
   const auto same = [](uint64_t k) { return k; };
   // The first batch of a part whose linear terms are in row order and every row plain (a sum's
   // over a forall, as a rule) becomes the part's linear terms as it is, uncopied.
-  const bool taken =
-      first == 0 && linear.order.empty() &&
-      std::ranges::all_of(std::views::iota(size_t{0}, batch.rows), [&](size_t r) {
-        return is_plain(batch, linear.start[r], linear.start[r + 1] - linear.start[r], same);
-      });
+  bool taken = first == 0 && linear.order.empty();
+  for (size_t r = 0; taken && r < batch.rows; ++r) {
+    taken = is_plain(batch, linear.start[r], linear.start[r + 1] - linear.start[r], same);
+  }
   if (taken) {
     part.columns = std::move(batch.linear_factors);
     part.coefficients = std::move(batch.linear_coefficients);

@@ -17,8 +17,6 @@ void* allocate_large(std::size_t bytes) {
   return block;
 }
 
-void free_large(void* block, std::size_t bytes) {
-  ::operator delete (block, bytes, std::align_val_t{kHugePage});
-}
+void free_large(void* block) { ::operator delete (block, std::align_val_t{kHugePage}); }
 
 }  // namespace vn

@@ -13,7 +13,7 @@ namespace vn {
 inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
 inline constexpr std::size_t kLargeBlock = std::size_t{1} << 22;  // NumPy's threshold too
 void* allocate_large(std::size_t bytes);
-void free_large(void* block, std::size_t bytes);
+void free_large(void* block);
 
 // A vector whose new entries are left as they are, not zeroed: the columns of a frame and the
 // terms of an instance are written in full once made, and zeroing them first would double the
@@ -33,7 +33,7 @@ struct Uninitialized : std::allocator<T> {
   }
   void deallocate(T* block, std::size_t n) {
     if (n * sizeof(T) < kLargeBlock) return std::allocator<T>::deallocate(block, n);
-    free_large(block, n * sizeof(T));
+    free_large(block);
   }
   template <class U, class... Args>
   void construct(U* at, Args&&... args) {
