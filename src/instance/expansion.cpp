@@ -334,9 +334,18 @@ Views Expansion::views(ProgramNodeId id, const Frame& frame) {
     }
     case Op::Entry:
       return entry_views(node, frame);
-    default:
-      modeling_error("an array is expected here");
+    case Op::Number:  // none of these is an array
+    case Op::Variable:
+    case Op::Length:
+    case Op::Unary:
+    case Op::Binary:
+    case Op::Commutative:
+    case Op::Reduction:
+    case Op::Comparison:
+    case Op::Logical:
+      break;
   }
+  modeling_error("an array is expected here");
 }
 
 namespace {
@@ -530,7 +539,12 @@ Batch Expansion::expand(ProgramNodeId id, const Frame& frame) {
       break;
     case Op::Reduction:
       return reduce(node, frame);
-    default:
+    case Op::Number:  // none of these is a polynomial in decision variables
+    case Op::Data:
+    case Op::Element:
+    case Op::Length:
+    case Op::Comparison:
+    case Op::Logical:
       break;
   }
   modeling_error("a decision variable stands where the model expects a number of the data");
