@@ -44,7 +44,7 @@ const ElementValues* Frame::values_of(uint32_t id) const {
   for (const auto& [bound, values] : inherited_) {
     if (bound == id) return values.get();
   }
-  if (std::find(whole_.begin(), whole_.end(), id) != whole_.end()) {
+  if (binds_whole(id)) {
     const Indices whole = cached_indices(id);
     Buffer<double> numbers(whole->begin(), whole->end());
     inherited_.emplace_back(id,
@@ -80,13 +80,18 @@ void Frame::keep(const std::vector<uint8_t>& flags) {
 }
 
 Indices Frame::whole_values(uint32_t element) const {
-  if (std::find(whole_.begin(), whole_.end(), element) != whole_.end()) {
-    return cached_indices(element);
-  }
-  for (const auto& [id, values] : bound_) {
-    if (id == element) return nullptr;
-  }
+  if (binds_whole(element)) return cached_indices(element);
+  if (binds(element)) return nullptr;
   return parent_ && parent_->whole_values(element) ? cached_indices(element) : nullptr;
+}
+
+bool Frame::binds_whole(uint32_t element) const {
+  return std::find(whole_.begin(), whole_.end(), element) != whole_.end();
+}
+
+bool Frame::binds(uint32_t element) const {
+  return binds_whole(element) || std::any_of(bound_.begin(), bound_.end(),
+                                             [&](const auto& b) { return b.first == element; });
 }
 
 void Frame::bind_whole(uint32_t element, Indices values) {
@@ -98,11 +103,8 @@ Indices Frame::cached_indices(uint32_t element) const {
   for (const auto& [id, indices] : indices_) {
     if (id == element) return indices;
   }
-  if (!parent_) return nullptr;
-  for (const auto& [id, values] : bound_) {
-    if (id == element) return nullptr;  // what the frames above keep is another binding's
-  }
-  if (std::find(whole_.begin(), whole_.end(), element) != whole_.end()) return nullptr;
+  // What the frames above keep of an element bound here is another binding's.
+  if (!parent_ || binds(element)) return nullptr;
   const Indices above = parent_->cached_indices(element);
   if (!above) return nullptr;
   // Brought down as whole numbers, where the values would be brought down and converted again.

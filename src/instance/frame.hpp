@@ -107,11 +107,15 @@ class Frame {
   const Frame* parent_ = nullptr;
   Buffer<RowId> parent_rows_;
   std::vector<std::pair<uint32_t, ElementValues>> bound_;
-  // The values of enclosing frames brought down to these rows, on first use; each behind a
-  // pointer of its own, so that what values_of returned stays where it is.
+  // The values of enclosing frames brought down to these rows, and those of elements bound by
+  // their whole numbers made numbers, on first use; each behind a pointer of its own, so that
+  // what values_of returned stays where it is.
   mutable std::vector<std::pair<uint32_t, std::unique_ptr<ElementValues>>> inherited_;
   mutable std::vector<std::pair<uint32_t, Indices>> indices_;
   std::vector<uint32_t> whole_;  // the elements bound by bind_whole
+
+  bool binds_whole(uint32_t element) const;
+  bool binds(uint32_t element) const;  // here, by values or by whole numbers
 };
 
 }  // namespace vn
