@@ -258,6 +258,7 @@ void Assembly::add_linear(const Batch& batch, uint64_t first, uint64_t terms, At
 
 void Assembly::add_rows(Batch&& batch, InstancePart& part, uint64_t expected_rows) {
   const uint64_t first = part.rows;
+  const uint64_t expected = std::clamp<uint64_t>(expected_rows, batch.rows, kMaxInstanceRows);
   Grouped linear = grouped(batch.linear_rows, batch.rows);
   const auto same = [](uint64_t k) { return k; };
   // The first batch of a part whose linear terms are in row order and every row plain (a sum's
@@ -270,16 +271,14 @@ void Assembly::add_rows(Batch&& batch, InstancePart& part, uint64_t expected_row
     part.columns = std::move(batch.linear_factors);
     part.coefficients = std::move(batch.linear_coefficients);
     part.row_start = std::move(linear.start);
-    part.constant.reserve(std::clamp<uint64_t>(expected_rows, batch.rows, kMaxInstanceRows));
+    part.constant.reserve(expected);
   } else {
     if (first == 0 && batch.rows != 0) {
-      const uint64_t rows = std::clamp<uint64_t>(expected_rows, batch.rows, kMaxInstanceRows);
-      const uint64_t terms = std::min<uint64_t>(batch.linear_factors.size() * rows / batch.rows,
-                                                kMaxInstanceMonomials);
+      const uint64_t terms = terms_at_rate(batch.linear_factors.size(), batch.rows, expected);
       part.columns.reserve(terms);
       part.coefficients.reserve(terms);
-      part.row_start.reserve(rows + 1);
-      part.constant.reserve(rows);
+      part.row_start.reserve(expected + 1);
+      part.constant.reserve(expected);
     }
     make_room(part.columns, batch.linear_factors.size());
     make_room(part.coefficients, batch.linear_factors.size());

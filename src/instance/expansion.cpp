@@ -697,12 +697,9 @@ Batch Expansion::reduce(const ProgramNode& node, const Frame& frame) {
     Batch body = expand(reduction.body, child);
     count_monomials(body, "a sum");
     if (!sum.has_monomials() && reduction.binding.condition == kNoNode) {
-      // Room for every index's terms at the first chunk's rate, so that the sum does not copy
-      // itself as it grows. A condition may keep any share of the indices: a sum with one
-      // grows as it goes.
-      const uint64_t expected = std::min<uint64_t>(
-          body.linear_factors.size() * candidates / std::max<size_t>(child.rows(), 1),
-          kMaxInstanceMonomials);
+      // Room for every index's terms at the first chunk's rate. A condition may keep any share
+      // of the indices: a sum with one grows as it goes.
+      const uint64_t expected = terms_at_rate(body.linear_factors.size(), child.rows(), candidates);
       sum.linear_rows.reserve(expected);
       sum.linear_factors.reserve(expected);
       sum.linear_coefficients.reserve(expected);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,14 @@ inline constexpr size_t kChunkRows = size_t{1} << 13;
 // problem beyond them is refused before it is expanded, or as soon as it is seen to be.
 inline constexpr uint64_t kMaxInstanceRows = uint64_t{1} << 28;
 inline constexpr uint64_t kMaxInstanceMonomials = uint64_t{1} << 28;
+
+// The terms `rows` rows hold at the rate of `terms` in the first `first_rows`: the room a sum or
+// a part makes at its first chunk, so that it does not copy itself as it grows. At most what an
+// instance may hold.
+inline uint64_t terms_at_rate(uint64_t terms, uint64_t first_rows, uint64_t rows) {
+  return std::min<uint64_t>(terms * rows / std::max<uint64_t>(first_rows, 1),
+                            kMaxInstanceMonomials);
+}
 
 // Expands a lowered problem, a frame at a time: expressions without decision variables to
 // numbers (or parts of data arrays), conditions to a flag per row, and expressions with
